@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <filesystem>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -108,5 +109,10 @@ QUrl appendingPathComponent(const QUrl& folder, const QString& name, bool isDire
 bool hasDirectoryPath(const QUrl& url);          // ends with a slash
 // Whether the file system reports a folder at the location (no link followed).
 bool isDirectoryLocation(const QUrl& url);
+
+// The file-system path of a local location, without a trailing slash (except for "/").
+std::filesystem::path localPath(const QUrl& url);
+// The location of a path; a folder location ends with a slash.
+QUrl fileURL(const std::filesystem::path& path, bool isDirectory);
 
 } // namespace sheaf
