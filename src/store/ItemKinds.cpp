@@ -21,6 +21,14 @@ QString trimmedPath(const QUrl& url)
     return path;
 }
 
+// Where the extension of a name starts: its last dot, unless that dot opens the name (".config" is
+// a hidden name without extension, ".notes.pdf" has the extension "pdf"). -1 when there is none.
+qsizetype extensionDot(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : -1;
+}
+
 } // namespace
 
 // MARK: - Location helpers
@@ -36,13 +44,13 @@ QString lastPathComponent(const QUrl& url)
 QString pathExtension(const QUrl& url)
 {
     const QString name = lastPathComponent(url);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = extensionDot(name);
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 QString deletingPathExtension(const QString& n)
 {
-    const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = extensionDot(n);
     return dot < 0 ? n : n.left(dot);
 }
 
@@ -112,7 +120,7 @@ QString DirectoryURL::subtitle() const
     std::error_code ec;
     const auto entries = fs::listDirectory(localPath(m_url), ec);
     const int count = ec ? 0 : int(entries.size());
-    return L10n::countText(QStringLiteral("% Document"), QStringLiteral("% Documents"), count);
+    return L10n::countText("% Document", "% Documents", count);
 }
 
 std::vector<DirectoryURL> DirectoryURL::subfolders() const
@@ -147,7 +155,7 @@ QString PDFURL::name() const
 QString PDFURL::subtitle() const
 {
     const int pages = pdfPageCount(localPath(m_url));
-    return L10n::countText(QStringLiteral("% Page"), QStringLiteral("% Pages"), pages);
+    return L10n::countText("% Page", "% Pages", pages);
 }
 
 PDFURL PDFURL::renamed(const QString& newName) const

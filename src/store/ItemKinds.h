@@ -102,8 +102,10 @@ std::optional<Item> classify(const QUrl& url, PDFFileManaging* fileManager);
 
 // Location helpers with the platform's URL rules.
 QString lastPathComponent(const QUrl& url);
-QString pathExtension(const QUrl& url);          // text after the last dot of the last component
-QString deletingPathExtension(const QString& n); // name without its extension
+// The extension is the text after the last dot of the last component; a dot that opens the name
+// starts no extension (".config" has none, ".notes.pdf" has "pdf").
+QString pathExtension(const QUrl& url);
+QString deletingPathExtension(const QString& n); // name without its extension and its dot
 QUrl deletingLastPathComponent(const QUrl& url); // the parent folder, as a folder location
 QUrl appendingPathComponent(const QUrl& folder, const QString& name, bool isDirectory);
 bool hasDirectoryPath(const QUrl& url);          // ends with a slash

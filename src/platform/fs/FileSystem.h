@@ -32,7 +32,8 @@ bool isSymlink(const Path& path);
 
 // Moves from to to. Fails with file_exists when anything is at `to`; never replaces. Uses
 // renameat2(RENAME_NOREPLACE), falling back to link-and-unlink for files where the file system
-// does not support it.
+// does not support it. Across file systems the item is copied (as copyNoReplace) and the original
+// removed once the copy is complete.
 bool moveNoReplace(const Path& from, const Path& to, std::error_code& ec);
 
 // Copies a file or a whole folder tree. Fails with file_exists when anything is at `to`.
@@ -45,7 +46,8 @@ bool createDirectory(const Path& path, std::error_code& ec);
 // Creates a folder with its intermediate folders; succeeds when the folder already exists.
 bool createDirectories(const Path& path, std::error_code& ec);
 
-// Removes a file, link or whole folder tree (links are removed, never followed).
+// Removes a file, link or whole folder tree (links are removed, never followed). Fails with
+// no_such_file_or_directory when nothing is there.
 bool removeAll(const Path& path, std::error_code& ec);
 
 // Replaces (or creates) the file at target with what writer produces. writer receives the path

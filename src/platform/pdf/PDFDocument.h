@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,13 @@ public:
     std::optional<std::uint64_t> dataSize() const;
     // Where the document was read from; empty for a new document.
     std::filesystem::path documentURL() const;
+
+    // The size in points of the page at index as it is shown (crop box, page rotation applied);
+    // empty when there is no such page or it cannot be read.
+    QSizeF pageSize(int index) const;
+    // The page at index drawn with its annotations on white, scale pixels a point (RGB888); a null
+    // image when there is no such page or it cannot be drawn.
+    QImage renderPage(int index, double scale = 1.0) const;
 
     // Inserts a page made with PDFPage::fromImage at index (clamped to [0, pageCount]).
     bool insertPage(const PDFPage& page, int index);

@@ -65,14 +65,21 @@ template <typename T>
 class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
 public:
     using Handler = std::function<void(const T&)>;
+    // Told whether the value is the replay of the current value at subscription.
+    using Receiver = std::function<void(const T&, bool replay)>;
     struct Entry {
-        Handler handler;
+        Receiver handler;
         std::shared_ptr<std::atomic<bool>> alive;
     };
 
     explicit SubjectCore(std::optional<T> initial) : m_value(std::move(initial)) {}
 
     Cancellable subscribe(Handler handler)
+    {
+        return receive([handler = std::move(handler)](const T& value, bool) { handler(value); });
+    }
+
+    Cancellable receive(Receiver handler)
     {
         auto alive = std::make_shared<std::atomic<bool>>(true);
         std::optional<T> current;
@@ -92,7 +99,7 @@ public:
             }
         });
         if (current)
-            handler(*current);
+            handler(*current, true);
         return token;
     }
 
@@ -101,14 +108,22 @@ public:
         auto alive = std::make_shared<std::atomic<bool>>(true);
         QPointer<QObject> weakGuard(guard);
         const bool guarded = guard != nullptr;
-        auto hop = [handler = std::move(handler), alive, weakGuard, guarded](const T& value) {
-            MainQueue::async([handler, alive, weakGuard, guarded, value] {
+        // A value sent on another thread just after this subscription registered can reach the
+        // main queue before the replay of the value it replaced: that replay is stale and is
+        // dropped. sentSeen is touched on the main thread only.
+        auto sentSeen = std::make_shared<bool>(false);
+        auto hop = [handler = std::move(handler), alive, weakGuard, guarded, sentSeen](const T& value, bool replay) {
+            MainQueue::async([handler, alive, weakGuard, guarded, sentSeen, value, replay] {
                 if (!alive->load() || (guarded && !weakGuard))
                     return;
+                if (replay && *sentSeen)
+                    return;
+                if (!replay)
+                    *sentSeen = true;
                 handler(value);
             });
         };
-        Cancellable inner = subscribe(std::move(hop));
+        Cancellable inner = receive(std::move(hop));
         auto holder = std::make_shared<Cancellable>(std::move(inner));
         return Cancellable([holder, alive] {
             alive->store(false);
@@ -129,7 +144,7 @@ public:
         }
         for (const auto& entry : targets) {
             if (entry.alive->load())
-                entry.handler(value);
+                entry.handler(value, false);
         }
     }
 

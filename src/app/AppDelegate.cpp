@@ -1,0 +1,115 @@
+#include "app/AppDelegate.h"
+
+#include "analytics/AnalyticsLogging.h"
+#include "analytics/AnalyticsService.h"
+#include "analytics/UsageAnalyticsReporter.h"
+#include "app/AppLogging.h"
+#include "app/Application.h"
+#include "app/BuildConfiguration.h"
+#include "app/DeepLinkManager.h"
+#include "app/Dependencies.h"
+
+#include <QLoggingCategory>
+
+namespace sheaf {
+
+AppDelegate::AppDelegate(Dependencies& dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(dependencies)
+    , m_analytics(AnalyticsService::shared())
+    , m_deepLinkManager(dependencies.deepLinkManager())
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+UserManagerConfiguration AppDelegate::userManagerConfiguration()
+{
+    UserManagerConfiguration configuration;
+    configuration.pushMessagingAppID = BuildConfiguration::securedValue(BuildConfiguration::pushMessagingAppIDKey);
+    configuration.attributionToken = BuildConfiguration::securedValue(BuildConfiguration::attributionTokenKey);
+    configuration.attributionEventToken
+        = BuildConfiguration::securedValue(BuildConfiguration::attributionEventTokenKey);
+    configuration.applicationID = BuildConfiguration::securedValue(BuildConfiguration::applicationIDKey);
+    configuration.backendKey = BuildConfiguration::securedValue(
+        VelaUserManager::targetEnvironment() == TargetEnvironment::debug ? BuildConfiguration::backendKeyDebugKey
+                                                                         : BuildConfiguration::backendKeyProductionKey);
+    return configuration;
+}
+
+QString AppDelegate::displayName()
+{
+    try {
+        return BuildConfiguration::value(BuildConfiguration::displayNameKey);
+    } catch (const BuildConfiguration::Failure&) {
+        return QStringLiteral("Sheaf");
+    }
+}
+
+bool AppDelegate::didFinishLaunching(const LaunchOptions& options)
+{
+    // 1. The usage-analytics client: collection as the user profile allows, errors only on the
+    // console.
+    VelaUserManager& userManager = VelaUserManager::shared();
+    UsageAnalyticsReporter::shared()->configure(userManager.currentUserProfile());
+    QLoggingCategory::setFilterRules(QStringLiteral("sheaf.analytics.usage.debug=false\n"
+                                                    "sheaf.analytics.usage.info=false\n"
+                                                    "sheaf.analytics.usage.warning=false"));
+
+    // 2. The user manager, with the sealed configuration values.
+    const UserManagerConfiguration configuration = userManagerConfiguration();
+    const std::optional<QString> applicationID = configuration.applicationID;
+    std::shared_ptr<AnalyticsService> analytics = m_analytics;
+    userManager.initialize(
+        options, configuration, m_analytics, std::nullopt,
+        [applicationID] {
+            UserManagerAppInfo info;
+            info.displayName = displayName();
+            info.applicationID = applicationID;
+            try {
+                const QString base = BuildConfiguration::value(BuildConfiguration::analyticsBaseURLKey);
+                if (!base.isEmpty())
+                    info.analyticsBaseURL = QUrl(base);
+            } catch (const BuildConfiguration::Failure&) {
+            }
+            return info;
+        },
+        [analytics](const QString& userIdentifier) {
+            analytics->setUserProfile(QVariantMap{{QStringLiteral("userId"), userIdentifier}});
+        });
+
+    // 3. No quick actions; any left by an earlier version go.
+    // 4. No badge.
+    if (Application* app = Application::shared()) {
+        app->setShortcutItems({});
+        app->setApplicationIconBadgeNumber(0);
+    }
+
+    // 5. The trackers' launch hook.
+    m_analytics->applicationDidLaunch();
+
+    // 6. Tapped notifications from now on.
+    m_pushNotificationService = std::make_unique<PushNotificationService>(&m_deepLinkManager);
+    return true;
+}
+
+SceneConfiguration AppDelegate::configurationForConnectingSceneSession(const SceneSession& session) const
+{
+    return {QStringLiteral("Default Configuration"), session.role};
+}
+
+void AppDelegate::didDiscardSceneSessions(const QList<SceneSession>&) {}
+
+bool AppDelegate::openURL(const QUrl& url, const std::optional<QString>&)
+{
+    return m_deepLinkManager.handleOpenedURL(url);
+}
+
+bool AppDelegate::continueUserActivity(const UserActivity& activity)
+{
+    if (activity.webpageURL)
+        m_deepLinkManager.handleUrl(*activity.webpageURL, ActionSource::openedLink);
+    return true;
+}
+
+} // namespace sheaf

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+namespace sheaf {
+
+// One button of an alert. Every button closes the alert; its action, if any, runs first.
+class AlertButton {
+    Q_GADGET
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(Role role MEMBER role)
+
+public:
+    enum class Role {
+        defaultAction, // the acknowledgement button
+        cancel,
+        destructive,
+    };
+    Q_ENUM(Role)
+
+    QString title;
+    Role role = Role::defaultAction;
+    std::function<void()> action;
+
+    void trigger() const
+    {
+        if (action)
+            action();
+    }
+};
+
+// What a screen's modal alert shows. A screen holds an optional AlertStyle: setting one shows the
+// alert, closing it makes the value absent again. A default-constructed value is `generic`.
+class AlertStyle {
+    Q_GADGET
+    Q_PROPERTY(Kind kind READ kind)
+    Q_PROPERTY(QString title READ title)
+    Q_PROPERTY(QString message READ message)
+    Q_PROPERTY(QStringList buttonTitles READ buttonTitles)
+
+public:
+    enum class Kind {
+        importError,
+        deleteConfirmation,
+        moveToError,
+        renameErrorFile,
+        renameErrorFolder,
+        createFolderError,
+        generic,
+    };
+    Q_ENUM(Kind)
+
+    // The look of the alert. The delete confirmation words its message differently in the
+    // current style; the application uses the current one.
+    enum class VisualStyle {
+        classic,
+        current,
+    };
+    Q_ENUM(VisualStyle)
+
+    AlertStyle() = default;
+
+    // A failed import. description is the error's text, shown as it is (not looked up again).
+    static AlertStyle importError(const QString& description);
+    static AlertStyle importError(const std::exception& error);
+    // Asks before deleting; action runs when the user confirms with "Delete".
+    static AlertStyle deleteConfirmation(std::function<void()> action);
+    static AlertStyle moveToError() { return AlertStyle(Kind::moveToError); }
+    static AlertStyle renameErrorFile() { return AlertStyle(Kind::renameErrorFile); }
+    static AlertStyle renameErrorFolder() { return AlertStyle(Kind::renameErrorFolder); }
+    static AlertStyle createFolderError() { return AlertStyle(Kind::createFolderError); }
+    static AlertStyle generic() { return AlertStyle(Kind::generic); }
+
+    Kind kind() const { return m_kind; }
+    // The import error's text; empty for every other case.
+    QString description() const { return m_description; }
+    // The delete confirmation's action; empty for every other case.
+    const std::function<void()>& action() const { return m_action; }
+
+    QString title() const;
+    QString message() const { return message(VisualStyle::current); }
+    QString message(VisualStyle style) const;
+    // In the order they are shown: "Cancel" then "Delete" for the delete confirmation, a single
+    // "OK" for every other case.
+    QList<AlertButton> buttons() const;
+    QStringList buttonTitles() const;
+    // Runs the action of the button at index (nothing for an index out of range).
+    Q_INVOKABLE void triggerButton(int index) const;
+
+private:
+    explicit AlertStyle(Kind kind)
+        : m_kind(kind)
+    { }
+
+    Kind m_kind = Kind::generic;
+    QString m_description;
+    std::function<void()> m_action;
+};
+
+// The status line of a progress view that shows a text in place of a bar.
+struct LabelProgressViewStyle {
+    // No fraction (indeterminate) "Error"; exactly 0 "Start"; exactly 1 "Complete"; any other
+    // value "Decompressing...".
+    static QString statusText(std::optional<double> fraction);
+};
+
+} // namespace sheaf
+
+Q_DECLARE_METATYPE(sheaf::AlertStyle)
