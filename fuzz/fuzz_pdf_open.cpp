@@ -12,38 +12,37 @@
 
 namespace {
 
-// One file per process, rewritten for every input and removed at exit.
-const std::string& inputPath()
+// Writes the input to a fresh temporary file; empty path on failure.
+std::string writeInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_pdf_open.XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(inputPath().c_str()); });
-        return pattern;
-    }();
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_pdf_open.XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return {};
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (written < size) {
+        ::unlink(path.c_str());
+        return {};
+    }
     return path;
-}
-
-bool writeInput(const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!writeInput(data, size))
+    const std::string input = writeInput(data, size);
+    if (input.empty())
         return 0;
-    const std::filesystem::path path = inputPath();
+    const std::filesystem::path path = input;
     if (auto doc = sheaf::PDFDocument::open(path)) {
         const int pages = doc->pageCount();
         if (pages < 0)
@@ -54,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)doc->pageSize(0);
     }
     (void)sheaf::pdfPageCount(path);
+    ::unlink(input.c_str());
     return 0;
 }

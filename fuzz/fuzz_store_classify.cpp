@@ -116,12 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(metadata(*item).name() == name && metadata(*item).subtitle().isEmpty(), "archive metadata");
         if (kind == 0)
             require(mode == 1 && lower != QLatin1String("pdf") && lower != QLatin1String("zip")
-                        && lower != QLatin1String("rar"),
-                    "only real folders without a known extension are folders");
+                    && lower != QLatin1String("rar"),
+                "only real folders without a known extension are folders");
     } else {
         require(!(mode == 1 && lower != QLatin1String("pdf") && lower != QLatin1String("zip")
-                  && lower != QLatin1String("rar")),
-                "a folder is always an item");
+                    && lower != QLatin1String("rar")),
+            "a folder is always an item");
     }
 
     fs::removeAll(path, ec);

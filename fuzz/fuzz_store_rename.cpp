@@ -62,7 +62,7 @@ struct Library {
             fs::removeAll(entry, ec);
         QDir().mkpath(root + QStringLiteral("/Folder"));
         QDir().mkpath(root + QStringLiteral("/Sub"));
-        for (const char* file : {"/Doc.pdf", "/Folder/inner.pdf", "/Sub/Doc.pdf", "/Notes.zip"}) {
+        for (const char* file : { "/Doc.pdf", "/Folder/inner.pdf", "/Sub/Doc.pdf", "/Notes.zip" }) {
             QFile f(root + QLatin1String(file));
             require(f.open(QIODevice::WriteOnly) && f.write(file) > 0, "fixture file");
         }
@@ -79,14 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     library->reset();
 
-    static const char* const items[] = {"Doc.pdf", "Folder/", "Sub/Doc.pdf", "Notes.zip", "Folder"};
+    static const char* const items[] = { "Doc.pdf", "Folder/", "Sub/Doc.pdf", "Notes.zip", "Folder" };
     const QString item = QLatin1String(items[data[0] % 5]);
     const QString typed = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const QUrl itemURL = QUrl::fromLocalFile(library->root + QLatin1Char('/') + item);
 
     const QStringList before = entriesBelow(library->root);
     OptionalURL renamed;
-    Cancellable watch = library->manager->lastUpdatedURLPublisher().sink([&](const OptionalURL& url) { renamed = url; });
+    Cancellable watch
+        = library->manager->lastUpdatedURLPublisher().sink([&](const OptionalURL& url) { renamed = url; });
     renamed.reset();
     bool succeeded = true;
     try {
@@ -99,15 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList outside;
     for (const auto& entry : fs::listDirectory(pathOf(library->base.path())))
         outside << nameOf(entry);
-    require(outside == QStringList{QStringLiteral("home")}, "nothing beside the documents directory");
+    require(outside == QStringList { QStringLiteral("home") }, "nothing beside the documents directory");
     QStringList home;
     for (const auto& entry : fs::listDirectory(pathOf(library->docs)))
         home << nameOf(entry);
     home.sort();
-    require(home == (QStringList{QStringLiteral("Documents"), QStringLiteral("VelaApps-Reserved-30-Days-Deleted-Files")}),
-            "nothing beside the library folders");
+    require(home
+            == (QStringList { QStringLiteral("Documents"), QStringLiteral("VelaApps-Reserved-30-Days-Deleted-Files") }),
+        "nothing beside the library folders");
     require(entriesBelow(library->docs + QStringLiteral("/VelaApps-Reserved-30-Days-Deleted-Files")).isEmpty(),
-            "Recently deleted untouched");
+        "Recently deleted untouched");
 
     const QStringList after = entriesBelow(library->root);
     require(after.size() == before.size(), "no entry lost or added");

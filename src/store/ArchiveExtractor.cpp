@@ -38,10 +38,15 @@ class Utf8ThreadLocale {
 public:
     Utf8ThreadLocale()
     {
+        // The other categories stay those of the process.
         for (const char* name : { "C.UTF-8", "C.utf8", "en_US.UTF-8" }) {
-            m_locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+            const locale_t base = ::duplocale(LC_GLOBAL_LOCALE);
+            if (!base)
+                return;
+            m_locale = ::newlocale(LC_CTYPE_MASK, name, base);
             if (m_locale)
                 break;
+            ::freelocale(base);
         }
         if (m_locale)
             m_previous = ::uselocale(m_locale);

@@ -106,9 +106,10 @@ QUrl fileURL(const std::filesystem::path& path, bool isDirectory)
 
 // MARK: - Item kinds
 
-DirectoryURL::DirectoryURL(QUrl url, PDFFileManaging* fileManager) : m_url(std::move(url)), m_fileManager(fileManager)
-{
-}
+DirectoryURL::DirectoryURL(QUrl url, PDFFileManaging* fileManager)
+    : m_url(std::move(url))
+    , m_fileManager(fileManager)
+{ }
 
 QString DirectoryURL::name() const
 {
@@ -145,7 +146,9 @@ DirectoryURL DirectoryURL::renamed(const QString& newName) const
     return DirectoryURL(appendingPathComponent(deletingLastPathComponent(m_url), newName, true), m_fileManager);
 }
 
-PDFURL::PDFURL(QUrl url) : m_url(std::move(url)) { }
+PDFURL::PDFURL(QUrl url)
+    : m_url(std::move(url))
+{ }
 
 QString PDFURL::name() const
 {
@@ -163,14 +166,20 @@ PDFURL PDFURL::renamed(const QString& newName) const
     return PDFURL(appendingPathComponent(deletingLastPathComponent(m_url), newName + QStringLiteral(".pdf"), false));
 }
 
-ZIPURL::ZIPURL(QUrl url, PDFFileManaging* fileManager) : m_url(std::move(url)), m_fileManager(fileManager) { }
+ZIPURL::ZIPURL(QUrl url, PDFFileManaging* fileManager)
+    : m_url(std::move(url))
+    , m_fileManager(fileManager)
+{ }
 
 QString ZIPURL::name() const
 {
     return lastPathComponent(m_url);
 }
 
-RARURL::RARURL(QUrl url, PDFFileManaging* fileManager) : m_url(std::move(url)), m_fileManager(fileManager) { }
+RARURL::RARURL(QUrl url, PDFFileManaging* fileManager)
+    : m_url(std::move(url))
+    , m_fileManager(fileManager)
+{ }
 
 QString RARURL::name() const
 {

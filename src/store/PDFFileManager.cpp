@@ -82,7 +82,10 @@ bool listingContains(const std::vector<QUrl>& listing, const QUrl& url)
 
 // MARK: - Errors
 
-PDFFileManager::Error::Error(Errors kind) : m_kind(kind), m_what(message(kind).toStdString()) { }
+PDFFileManager::Error::Error(Errors kind)
+    : m_kind(kind)
+    , m_what(message(kind).toStdString())
+{ }
 
 QString PDFFileManager::Error::description() const
 {
@@ -212,15 +215,15 @@ void PDFFileManager::deleteItem(const QUrl& item)
 
     if (fs::exists(localPath(target))) {
         const auto listing = contentsOfDirectory(*m_deletedRoot);
-        qint64 n = std::count_if(listing.begin(), listing.end(),
-                                 [&](const QUrl& entry) { return lastPathComponent(entry).contains(name); });
+        qint64 n = std::count_if(
+            listing.begin(), listing.end(), [&](const QUrl& entry) { return lastPathComponent(entry).contains(name); });
         // The count of look-alike names is only a starting point: earlier numbered copies may have
         // been restored or purged, so keep counting until the name is free.
         const QString base = deletingPathExtension(name);
         const QString extension = pathExtension(item);
         do {
-            const QString numbered = QStringLiteral("(") + QString::number(n) + QStringLiteral(") ") + base
-                + QLatin1Char('.') + extension;
+            const QString numbered
+                = QStringLiteral("(") + QString::number(n) + QStringLiteral(") ") + base + QLatin1Char('.') + extension;
             target = appendingPathComponent(*m_deletedRoot, numbered, isFolder);
             ++n;
         } while (fs::exists(localPath(target)));
@@ -396,7 +399,7 @@ std::vector<SignatureFile> PDFFileManager::loadSignatures() const
         if (file.error() != QFileDevice::NoError || !m_drawingValidator || !m_drawingValidator(data))
             continue;
         const QString fileName = QFile::decodeName(QByteArray::fromStdString(entry.filename().native()));
-        signatures.push_back(SignatureFile{deletingPathExtension(fileName), data});
+        signatures.push_back(SignatureFile { deletingPathExtension(fileName), data });
     }
     return signatures;
 }

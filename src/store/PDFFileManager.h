@@ -117,16 +117,29 @@ public:
     // directory.
     OptionalURL signaturesFolder() const;
 
+    // No operation ever replaces an existing item: a taken target fails with a FileSystemError
+    // carrying std::errc::file_exists. File-system failures are thrown as FileSystemError with the
+    // system's errno.
     void refreshAvailableURLs() override;
+    // Trims the typed name. A name that is blank, ".", "..", or holds "/" or NUL is refused with a
+    // PlainError, as a name taken in the user root is; one over 255 bytes fails at the move with
+    // std::errc::filename_too_long.
     void renameItem(const QUrl& item, const QString& newName) override;
+    // Moves the item into Recently deleted under a free name ("(n) name.ext" when its own is
+    // taken) and stamps it with the current date, so the purge counts from the deletion.
     void deleteItem(const QUrl& item) override;
     void deleteItemPermanently(const QUrl& item) override;
     void moveItem(const QUrl& item, const QUrl& destinationFolder) override;
+    // Uses the name as given (a trailing space stays). A name that is blank, ".", "..", or holds
+    // "/" or NUL is refused with a FileSystemError carrying std::errc::invalid_argument, the same
+    // error type a taken name gives (std::errc::file_exists).
     void createFolder(const QString& name, const DirectoryURL& parent, bool refresh) override;
     void copyDocument(const QUrl& document, const DirectoryURL& destination) override;
     void copyFolder(const QUrl& folder, const QUrl& destinationFolder) override;
     void setImportIsLoading(bool loading) override;
 
+    // The name must be a single file name (as for createFolder); otherwise a FileSystemError
+    // carrying std::errc::invalid_argument is thrown and nothing is written.
     void saveSignatureData(const QByteArray& data, const QString& name) override;
     std::vector<SignatureFile> loadSignatures() const override;
     void deleteSignature(const QString& containing) override;

@@ -86,8 +86,7 @@ std::unique_ptr<QSettings> defaultSettings()
     QString folder = qEnvironmentVariable("SHEAF_HOME");
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")),
-                                       QSettings::IniFormat);
+    return std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
 }
 
 bool nameOrderedBefore(const QString& a, const QString& b)

@@ -21,8 +21,8 @@ enum class TableStyle { list, grid };
 enum class SortStyle { name, date };
 
 // The cases in menu order and their stored texts.
-inline constexpr std::array<TableStyle, 2> allTableStyles{TableStyle::list, TableStyle::grid};
-inline constexpr std::array<SortStyle, 2> allSortStyles{SortStyle::name, SortStyle::date};
+inline constexpr std::array<TableStyle, 2> allTableStyles { TableStyle::list, TableStyle::grid };
+inline constexpr std::array<SortStyle, 2> allSortStyles { SortStyle::name, SortStyle::date };
 QString rawValue(TableStyle style);
 QString rawValue(SortStyle style);
 std::optional<TableStyle> tableStyleFromRawValue(const QString& raw);
@@ -67,7 +67,7 @@ template <typename T, typename NameOf, typename UrlOf>
 void sortItems(std::vector<T>& items, SortStyle style, NameOf nameOf, UrlOf urlOf)
 {
     std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
     if (style == SortStyle::name) {
         std::vector<QString> keys;
         keys.reserve(items.size());

@@ -156,6 +156,10 @@ private slots:
         QCOMPARE(reopened->pageSize(2), QSizeF(300, 200));
         QCOMPARE(reopened->pageSize(3), QSizeF(300, 200));
         QVERIFY(reopened->pageSize(4).isEmpty());
+        QVERIFY(reopened->pageSize(-1).isEmpty());
+        QVERIFY(reopened->renderPage(4).isNull());
+        QVERIFY(reopened->renderPage(2, 100).isNull()); // 30000 x 20000 pixels: refused
+        QCOMPARE(reopened->renderPage(2, 0.5).size(), QSize(150, 100));
         QCOMPARE(pdfPageCount(path), 4);
 
         // The picture covers the page: red on the left, blue on the right, nothing white around it.

@@ -327,6 +327,13 @@ private slots:
         QVERIFY(!extractZIPArchive(zip, box.destination, {}).ok);
         QCOMPARE(readText(box.destination / "a.pdf"), std::string("mine"));
         QCOMPARE(tree(box.destination), QStringList { "a.pdf" });
+
+        // A destination that does not exist yet is made, and removed again when extraction fails.
+        const stdfs::path fresh = box.root / "fresh";
+        QVERIFY(extractZIPArchive(zip, fresh, {}).ok);
+        QCOMPARE(readText(fresh / "a.pdf"), std::string("new"));
+        QVERIFY(!extractZIPArchive(sharedFixtures / "zip" / "la_zip.zip", box.root / "fresh2", {}).ok);
+        QVERIFY(!stdfs::exists(box.root / "fresh2"));
     }
 
     void rarFixtures_data() { addFixtureRows("rar", rarFixtureOutcomes()); }
@@ -367,6 +374,10 @@ private slots:
         QVERIFY(
             extractRARArchive(sharedFixtures / "rar" / "rf_rar5-evil-symlink-traversal.rar", box.destination, {}).ok);
         QCOMPARE(stdfs::file_size(box.destination / "up" / "pwned.txt"), std::uintmax_t(23));
+        // The archive gives folder "a" no permissions at all; the library's folders stay usable.
+        QVERIFY(extractRARArchive(sharedFixtures / "rar" / "la_rar5_owner_name_toolong.rar", box.destination, {}).ok);
+        const auto owner = stdfs::perms::owner_all;
+        QCOMPARE(stdfs::status(box.destination / "a").permissions() & owner, owner);
     }
 
     // The library replaces existing files and writes through existing links; extraction must

@@ -73,7 +73,8 @@ struct Recorder {
     QStringList log;
     CancellableBag bag;
 
-    explicit Recorder(const Library& lib) : library(lib)
+    explicit Recorder(const Library& lib)
+        : library(lib)
     {
         PDFFileManaging& m = *lib.manager;
         auto record = [this](const char* subject) {
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(PDFFileManager::defaultDocumentsDirectory(), QStringLiteral("/tmp/sheaf-home-for-test"));
         qputenv("SHEAF_HOME", "");
         QCOMPARE(PDFFileManager::defaultDocumentsDirectory(),
-                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         qputenv("SHEAF_HOME", saved);
     }
 
@@ -198,8 +199,9 @@ private slots:
         QCOMPARE(m.deletedRoot().has_value(), hasDeletedRoot);
 
         Recorder rec(lib);
-        QCOMPARE(rec.take(), (QStringList{"updated:none", "deleted:none", "copied:none", "decompressed:none",
-                                          "loading:false", "available:"}));
+        QCOMPARE(rec.take(),
+            (QStringList {
+                "updated:none", "deleted:none", "copied:none", "decompressed:none", "loading:false", "available:" }));
         m.refreshAvailableURLs();
         QCOMPARE(rec.take(), QStringList());
 
@@ -264,7 +266,7 @@ private slots:
     void purgeMeasuresTimeSinceDeletion()
     {
         Library lib;
-        lib.make({"Old.pdf"});
+        lib.make({ "Old.pdf" });
         QVERIFY(setModified(lib.at("Old.pdf"), lib.now.addMonths(-4)));
         PDFFileManager& m = lib.open();
         m.deleteItem(lib.url("Old.pdf"));
@@ -289,34 +291,80 @@ private slots:
         QTest::addColumn<QString>("result"); // the new relative location, or the error
 
         const QString emoji255 = QString("📄").repeated(62) + "abc"; // 248 + 3 bytes + ".pdf"
-        QTest::newRow("trimmed") << QStringList{} << "Plan.pdf" << "  Budget\n" << "Budget.pdf";
-        QTest::newRow("typed extension kept") << QStringList{} << "Plan.pdf" << "Budget.pdf" << "Budget.pdf.pdf";
-        QTest::newRow("folder") << QStringList{} << "Work/" << "\tPlay  " << "Play/";
-        QTest::newRow("folder given without slash") << QStringList{} << "Work" << "Play" << "Play/";
-        QTest::newRow("inside a subfolder") << QStringList{} << "Work/Plan.pdf" << "Budget" << "Work/Budget.pdf";
-        QTest::newRow("inner spaces") << QStringList{} << "Plan.pdf" << "Q3   report" << "Q3   report.pdf";
-        QTest::newRow("unicode and emoji") << QStringList{} << "Plan.pdf" << "Résumé 📄 ✓" << "Résumé 📄 ✓.pdf";
-        QTest::newRow("255 bytes") << QStringList{} << "Plan.pdf" << emoji255 << emoji255 + ".pdf";
-        QTest::newRow("leading dots are a name") << QStringList{} << "Plan.pdf" << "..hidden" << "..hidden.pdf";
+        QTest::newRow("trimmed") << QStringList {} << "Plan.pdf"
+                                 << "  Budget\n"
+                                 << "Budget.pdf";
+        QTest::newRow("typed extension kept") << QStringList {} << "Plan.pdf"
+                                              << "Budget.pdf"
+                                              << "Budget.pdf.pdf";
+        QTest::newRow("folder") << QStringList {} << "Work/"
+                                << "\tPlay  "
+                                << "Play/";
+        QTest::newRow("folder given without slash") << QStringList {} << "Work"
+                                                    << "Play"
+                                                    << "Play/";
+        QTest::newRow("inside a subfolder") << QStringList {} << "Work/Plan.pdf"
+                                            << "Budget"
+                                            << "Work/Budget.pdf";
+        QTest::newRow("inner spaces") << QStringList {} << "Plan.pdf"
+                                      << "Q3   report"
+                                      << "Q3   report.pdf";
+        QTest::newRow("unicode and emoji") << QStringList {} << "Plan.pdf"
+                                           << "Résumé 📄 ✓"
+                                           << "Résumé 📄 ✓.pdf";
+        QTest::newRow("255 bytes") << QStringList {} << "Plan.pdf" << emoji255 << emoji255 + ".pdf";
+        QTest::newRow("leading dots are a name") << QStringList {} << "Plan.pdf"
+                                                 << "..hidden"
+                                                 << "..hidden.pdf";
 
-        QTest::newRow("root clash") << QStringList{"Budget.pdf"} << "Plan.pdf" << "Budget" << "plain";
-        QTest::newRow("root folder clash") << QStringList{"Play/"} << "Work/" << "Play" << "plain";
-        QTest::newRow("subfolder clash") << QStringList{"Work/Budget.pdf"} << "Work/Plan.pdf" << "Budget"
+        QTest::newRow("root clash") << QStringList { "Budget.pdf" } << "Plan.pdf"
+                                    << "Budget"
+                                    << "plain";
+        QTest::newRow("root folder clash") << QStringList { "Play/" } << "Work/"
+                                           << "Play"
+                                           << "plain";
+        QTest::newRow("subfolder clash") << QStringList { "Work/Budget.pdf" } << "Work/Plan.pdf"
+                                         << "Budget"
                                          << "exists";
-        QTest::newRow("folder of the new name") << QStringList{"Budget.pdf/"} << "Plan.pdf" << "Budget" << "exists";
-        QTest::newRow("same name") << QStringList{} << "Work/Plan.pdf" << "Plan" << "exists";
-        QTest::newRow("zip archive") << QStringList{} << "Scans.zip" << "Other" << "plain";
-        QTest::newRow("upper-case extension") << QStringList{} << "Report.PDF" << "Other" << "plain";
-        QTest::newRow("missing item") << QStringList{} << "Ghost.pdf" << "Other" << "missing";
-        QTest::newRow("256 bytes") << QStringList{} << "Plan.pdf" << QString(252, 'a') << "toolong";
-        QTest::newRow("slash") << QStringList{} << "Plan.pdf" << "a/b" << "plain";
-        QTest::newRow("escape upwards") << QStringList{} << "Work/" << "../../Escaped" << "plain";
-        QTest::newRow("dot") << QStringList{} << "Work/" << "." << "plain";
-        QTest::newRow("dot dot") << QStringList{} << "Work/" << " .. " << "plain";
-        QTest::newRow("dot dot document") << QStringList{} << "Plan.pdf" << ".." << "plain";
-        QTest::newRow("empty") << QStringList{} << "Plan.pdf" << "" << "plain";
-        QTest::newRow("blank") << QStringList{} << "Plan.pdf" << " \n\t " << "plain";
-        QTest::newRow("NUL") << QStringList{} << "Plan.pdf" << QString("a") + QChar(u'\0') + "b" << "plain";
+        QTest::newRow("folder of the new name") << QStringList { "Budget.pdf/" } << "Plan.pdf"
+                                                << "Budget"
+                                                << "exists";
+        QTest::newRow("same name") << QStringList {} << "Work/Plan.pdf"
+                                   << "Plan"
+                                   << "exists";
+        QTest::newRow("zip archive") << QStringList {} << "Scans.zip"
+                                     << "Other"
+                                     << "plain";
+        QTest::newRow("upper-case extension") << QStringList {} << "Report.PDF"
+                                              << "Other"
+                                              << "plain";
+        QTest::newRow("missing item") << QStringList {} << "Ghost.pdf"
+                                      << "Other"
+                                      << "missing";
+        QTest::newRow("256 bytes") << QStringList {} << "Plan.pdf" << QString(252, 'a') << "toolong";
+        QTest::newRow("slash") << QStringList {} << "Plan.pdf"
+                               << "a/b"
+                               << "plain";
+        QTest::newRow("escape upwards") << QStringList {} << "Work/"
+                                        << "../../Escaped"
+                                        << "plain";
+        QTest::newRow("dot") << QStringList {} << "Work/"
+                             << "."
+                             << "plain";
+        QTest::newRow("dot dot") << QStringList {} << "Work/"
+                                 << " .. "
+                                 << "plain";
+        QTest::newRow("dot dot document") << QStringList {} << "Plan.pdf"
+                                          << ".."
+                                          << "plain";
+        QTest::newRow("empty") << QStringList {} << "Plan.pdf"
+                               << ""
+                               << "plain";
+        QTest::newRow("blank") << QStringList {} << "Plan.pdf"
+                               << " \n\t "
+                               << "plain";
+        QTest::newRow("NUL") << QStringList {} << "Plan.pdf" << QString("a") + QChar(u'\0') + "b"
+                             << "plain";
     }
 
     void rename()
@@ -327,7 +375,7 @@ private slots:
         QFETCH(QString, result);
 
         Library lib;
-        lib.make(QStringList{"Plan.pdf", "Work/Plan.pdf", "Scans.zip", "Report.PDF"} + extra);
+        lib.make(QStringList { "Plan.pdf", "Work/Plan.pdf", "Scans.zip", "Report.PDF" } + extra);
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
@@ -339,7 +387,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(lib.at(item)));
             QVERIFY(QFileInfo::exists(lib.at(result)));
             QCOMPARE(readFile(lib.at(result.endsWith('/') ? result + "Plan.pdf" : result)),
-                     QByteArray(item.endsWith(".pdf") ? item.toUtf8() : QByteArray("Work/Plan.pdf")));
+                QByteArray(item.endsWith(".pdf") ? item.toUtf8() : QByteArray("Work/Plan.pdf")));
             const QStringList log = rec.take();
             QCOMPARE(log.size(), 2);
             QCOMPARE(log[0], "updated:" + result);
@@ -363,22 +411,23 @@ private slots:
         rec.take();
 
         for (int round = 0; round < 3; ++round) {
-            lib.make({"Report.pdf"});
+            lib.make({ "Report.pdf" });
             m.deleteItem(lib.url("Report.pdf"));
         }
-        QCOMPARE(rec.take(), (QStringList{"available:", "deleted:deleted:Report.pdf", "available:",
-                                          "deleted:deleted:(1) Report.pdf", "available:",
-                                          "deleted:deleted:(2) Report.pdf"}));
+        QCOMPARE(rec.take(),
+            (QStringList { "available:", "deleted:deleted:Report.pdf", "available:", "deleted:deleted:(1) Report.pdf",
+                "available:", "deleted:deleted:(2) Report.pdf" }));
 
-        lib.make({"Projects/inside.pdf", "Keep.pdf"});
+        lib.make({ "Projects/inside.pdf", "Keep.pdf" });
         m.deleteItem(lib.url("Projects/"));
-        lib.make({"Projects/inside.pdf"});
+        lib.make({ "Projects/inside.pdf" });
         m.deleteItem(lib.url("Projects"));
-        QCOMPARE(rec.take(), (QStringList{"available:Keep.pdf", "deleted:deleted:Projects/", "available:Keep.pdf",
-                                          "deleted:deleted:(1) Projects./"}));
-        QCOMPARE(tree(lib.deleted()), (QStringList{"(1) Projects./", "(1) Projects./inside.pdf", "(1) Report.pdf",
-                                                   "(2) Report.pdf", "Projects/", "Projects/inside.pdf",
-                                                   "Report.pdf"}));
+        QCOMPARE(rec.take(),
+            (QStringList { "available:Keep.pdf", "deleted:deleted:Projects/", "available:Keep.pdf",
+                "deleted:deleted:(1) Projects./" }));
+        QCOMPARE(tree(lib.deleted()),
+            (QStringList { "(1) Projects./", "(1) Projects./inside.pdf", "(1) Report.pdf", "(2) Report.pdf",
+                "Projects/", "Projects/inside.pdf", "Report.pdf" }));
     }
 
     void deleteFindsAFreeNumber()
@@ -389,7 +438,7 @@ private slots:
         // names remain and "(2) Report.pdf" is taken.
         QVERIFY(writeFile(lib.deleted() + "/Report.pdf", "first"));
         QVERIFY(writeFile(lib.deleted() + "/(2) Report.pdf", "third"));
-        lib.make({"Report.pdf"});
+        lib.make({ "Report.pdf" });
         m.deleteItem(lib.url("Report.pdf"));
         QCOMPARE(readFile(lib.deleted() + "/(2) Report.pdf"), QByteArray("third"));
         QCOMPARE(readFile(lib.deleted() + "/(3) Report.pdf"), QByteArray("Report.pdf"));
@@ -401,7 +450,7 @@ private slots:
         Library lib;
         QVERIFY(QDir().mkpath(lib.docs));
         QVERIFY(writeFile(lib.deleted(), "a file where the folder should be"));
-        lib.make({"Report.pdf"});
+        lib.make({ "Report.pdf" });
         PDFFileManager& m = lib.open();
         QVERIFY(!m.deletedRoot());
         Recorder rec(lib);
@@ -414,12 +463,12 @@ private slots:
     void deletePermanently()
     {
         Library lib;
-        lib.make({"Report.pdf", "Work/a.pdf"});
+        lib.make({ "Report.pdf", "Work/a.pdf" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
         m.deleteItemPermanently(lib.url("Work/"));
-        QCOMPARE(rec.take(), (QStringList{"available:Report.pdf", "deleted:Work/"}));
+        QCOMPARE(rec.take(), (QStringList { "available:Report.pdf", "deleted:Work/" }));
         QVERIFY(!QFileInfo::exists(lib.at("Work")));
         QCOMPARE(errorKind([&] { m.deleteItemPermanently(lib.url("Work/")); }), QStringLiteral("missing"));
         QCOMPARE(rec.take(), QStringList());
@@ -430,14 +479,14 @@ private slots:
     void move()
     {
         Library lib;
-        lib.make({"Budget.pdf", "Plan.pdf", "Work/Plan.pdf", "Work/Sub/"});
+        lib.make({ "Budget.pdf", "Plan.pdf", "Work/Plan.pdf", "Work/Sub/" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         QVERIFY(rec.log.filter("moved").isEmpty()); // nothing is kept for moves
         rec.take();
 
         m.moveItem(lib.url("Budget.pdf"), lib.url("Work/"));
-        QCOMPARE(rec.take(), (QStringList{"available:Plan.pdf,Work/", "moved:Work/Budget.pdf"}));
+        QCOMPARE(rec.take(), (QStringList { "available:Plan.pdf,Work/", "moved:Work/Budget.pdf" }));
         QVERIFY(QFileInfo::exists(lib.at("Work/Budget.pdf")));
 
         const QStringList before = tree(lib.dir.path());
@@ -456,21 +505,46 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("plain") << "" << "New Folder" << "ok";
-        QTest::newRow("trailing space kept") << "" << "Trailing " << "ok";
-        QTest::newRow("unicode") << "Work/" << "Ünïcode 📁" << "ok";
+        QTest::newRow("plain") << ""
+                               << "New Folder"
+                               << "ok";
+        QTest::newRow("trailing space kept") << ""
+                                             << "Trailing "
+                                             << "ok";
+        QTest::newRow("unicode") << "Work/"
+                                 << "Ünïcode 📁"
+                                 << "ok";
         QTest::newRow("255 bytes") << "" << QString(255, 'f') << "ok";
         QTest::newRow("256 bytes") << "" << QString(256, 'f') << "toolong";
-        QTest::newRow("taken") << "" << "Work" << "exists";
-        QTest::newRow("taken by a file") << "" << "Plan.pdf" << "exists";
-        QTest::newRow("no intermediate folders") << "Missing/Deeper/" << "New" << "missing";
-        QTest::newRow("slash") << "" << "a/b" << "invalid";
-        QTest::newRow("escape upwards") << "Work/" << "../../../Escaped" << "invalid";
-        QTest::newRow("dot") << "" << "." << "invalid";
-        QTest::newRow("dot dot") << "" << ".." << "invalid";
-        QTest::newRow("empty") << "" << "" << "invalid";
-        QTest::newRow("blank") << "" << "  \n" << "invalid";
-        QTest::newRow("NUL") << "" << QString("a") + QChar(u'\0') + "b" << "invalid";
+        QTest::newRow("taken") << ""
+                               << "Work"
+                               << "exists";
+        QTest::newRow("taken by a file") << ""
+                                         << "Plan.pdf"
+                                         << "exists";
+        QTest::newRow("no intermediate folders") << "Missing/Deeper/"
+                                                 << "New"
+                                                 << "missing";
+        QTest::newRow("slash") << ""
+                               << "a/b"
+                               << "invalid";
+        QTest::newRow("escape upwards") << "Work/"
+                                        << "../../../Escaped"
+                                        << "invalid";
+        QTest::newRow("dot") << ""
+                             << "."
+                             << "invalid";
+        QTest::newRow("dot dot") << ""
+                                 << ".."
+                                 << "invalid";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "invalid";
+        QTest::newRow("blank") << ""
+                               << "  \n"
+                               << "invalid";
+        QTest::newRow("NUL") << "" << QString("a") + QChar(u'\0') + "b"
+                             << "invalid";
     }
 
     void createFolder()
@@ -480,7 +554,7 @@ private slots:
         QFETCH(QString, result);
 
         Library lib;
-        lib.make({"Work/", "Plan.pdf"});
+        lib.make({ "Work/", "Plan.pdf" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
@@ -506,7 +580,7 @@ private slots:
         m.createFolder("Quiet", lib.folder(""), false);
         QCOMPARE(rec.take(), QStringList());
         m.createFolder("Loud", lib.folder(""), true);
-        QCOMPARE(rec.take(), QStringList{"available:Loud/,Quiet/"});
+        QCOMPARE(rec.take(), QStringList { "available:Loud/,Quiet/" });
     }
 
     // MARK: Copies
@@ -514,7 +588,7 @@ private slots:
     void duplicateDocument()
     {
         Library lib;
-        lib.make({"Notes.pdf"});
+        lib.make({ "Notes.pdf" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
@@ -522,10 +596,11 @@ private slots:
         m.copyDocument(lib.url("Notes.pdf"), lib.folder(""));
         m.copyDocument(lib.url("Notes.pdf"), lib.folder(""));
         m.copyDocument(lib.url("Notes (2).pdf"), lib.folder(""));
-        QCOMPARE(tree(lib.root()), (QStringList{"Notes (2) (2).pdf", "Notes (2).pdf", "Notes (3).pdf", "Notes.pdf"}));
+        QCOMPARE(
+            tree(lib.root()), (QStringList { "Notes (2) (2).pdf", "Notes (2).pdf", "Notes (3).pdf", "Notes.pdf" }));
         QCOMPARE(readFile(lib.at("Notes (3).pdf")), QByteArray("Notes.pdf"));
         // The destination folder is published, never the new item; no listing is sent.
-        QCOMPARE(rec.take(), (QStringList{"copied:", "copied:", "copied:"}));
+        QCOMPARE(rec.take(), (QStringList { "copied:", "copied:", "copied:" }));
         QVERIFY(Recorder(lib).log.contains("copied:")); // kept as the current value
 
         // A folder in the way of a candidate name is skipped as well.
@@ -537,19 +612,19 @@ private slots:
     void copyDocumentElsewhere()
     {
         Library lib;
-        lib.make({"Notes.pdf", "Work/Notes.pdf", "Empty/"});
+        lib.make({ "Notes.pdf", "Work/Notes.pdf", "Empty/" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
 
         m.copyDocument(lib.url("Notes.pdf"), lib.folder("Empty/"));
         QCOMPARE(readFile(lib.at("Empty/Notes.pdf")), QByteArray("Notes.pdf"));
-        QCOMPARE(rec.take(), QStringList{"copied:Empty/"});
+        QCOMPARE(rec.take(), QStringList { "copied:Empty/" });
 
-        QCOMPARE(errorKind([&] { m.copyDocument(lib.url("Notes.pdf"), lib.folder("Work/")); }),
-                 QStringLiteral("exists"));
+        QCOMPARE(
+            errorKind([&] { m.copyDocument(lib.url("Notes.pdf"), lib.folder("Work/")); }), QStringLiteral("exists"));
         QCOMPARE(readFile(lib.at("Work/Notes.pdf")), QByteArray("Work/Notes.pdf"));
-        QCOMPARE(tree(lib.at("Work")), QStringList{"Notes.pdf"});
+        QCOMPARE(tree(lib.at("Work")), QStringList { "Notes.pdf" });
         QCOMPARE(rec.take(), QStringList());
     }
 
@@ -559,12 +634,24 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("into itself") << "Work/" << "Work/" << "destinationInsideSource";
-        QTest::newRow("into itself, given without slash") << "Work" << "Work/" << "destinationInsideSource";
-        QTest::newRow("into a subfolder") << "Work/" << "Work/Sub/Deeper/" << "destinationInsideSource";
-        QTest::newRow("into a link to a subfolder") << "Work/" << "Alias/" << "destinationInsideSource";
-        QTest::newRow("a document") << "Notes.pdf" << "Other/" << "invalidSource";
-        QTest::newRow("a link to a folder") << "Alias" << "Other/" << "invalidSource";
+        QTest::newRow("into itself") << "Work/"
+                                     << "Work/"
+                                     << "destinationInsideSource";
+        QTest::newRow("into itself, given without slash") << "Work"
+                                                          << "Work/"
+                                                          << "destinationInsideSource";
+        QTest::newRow("into a subfolder") << "Work/"
+                                          << "Work/Sub/Deeper/"
+                                          << "destinationInsideSource";
+        QTest::newRow("into a link to a subfolder") << "Work/"
+                                                    << "Alias/"
+                                                    << "destinationInsideSource";
+        QTest::newRow("a document") << "Notes.pdf"
+                                    << "Other/"
+                                    << "invalidSource";
+        QTest::newRow("a link to a folder") << "Alias"
+                                            << "Other/"
+                                            << "invalidSource";
     }
 
     void copyFolderRefused()
@@ -574,7 +661,7 @@ private slots:
         QFETCH(QString, result);
 
         Library lib;
-        lib.make({"Work/Sub/Deeper/", "Work/a.pdf", "Notes.pdf", "Other/"});
+        lib.make({ "Work/Sub/Deeper/", "Work/a.pdf", "Notes.pdf", "Other/" });
         QVERIFY(QFile::link(lib.at("Work/Sub"), lib.at("Alias")));
         PDFFileManager& m = lib.open();
         const QStringList before = tree(lib.dir.path());
@@ -585,7 +672,7 @@ private slots:
     void copyFolder()
     {
         Library lib;
-        lib.make({"Work/Sub/inner.pdf", "Work/a.pdf", "Full/Work/", "Full/Work (2)/", "Empty/", "Blocked/Work"});
+        lib.make({ "Work/Sub/inner.pdf", "Work/a.pdf", "Full/Work/", "Full/Work (2)/", "Empty/", "Blocked/Work" });
         PDFFileManager& m = lib.open();
         Recorder rec(lib);
         rec.take();
@@ -595,10 +682,11 @@ private slots:
         m.copyFolder(lib.url("Work/"), lib.url("Full/"));
         m.copyFolder(lib.url("Work/"), lib.url("Empty/"));
         m.copyFolder(lib.url("Work/"), lib.url("Blocked/"));
-        QCOMPARE(rec.take(), (QStringList{"copied:", "copied:", "copied:Full/", "copied:Empty/", "copied:Blocked/"}));
+        QCOMPARE(
+            rec.take(), (QStringList { "copied:", "copied:", "copied:Full/", "copied:Empty/", "copied:Blocked/" }));
 
-        const QStringList work{"Sub/", "Sub/inner.pdf", "a.pdf"};
-        for (const char* copy : {"Work (2)", "Work (3)", "Full/Work (3)", "Empty/Work", "Blocked/Work (2)"})
+        const QStringList work { "Sub/", "Sub/inner.pdf", "a.pdf" };
+        for (const char* copy : { "Work (2)", "Work (3)", "Full/Work (3)", "Empty/Work", "Blocked/Work (2)" })
             QCOMPARE(tree(lib.at(copy)), work);
         QCOMPARE(readFile(lib.at("Work (3)/Sub/inner.pdf")), QByteArray("Work/Sub/inner.pdf"));
         QVERIFY(tree(lib.at("Full/Work")).isEmpty());
@@ -615,26 +703,25 @@ private slots:
         rec.take();
         m.setImportIsLoading(true);
         m.setImportIsLoading(false);
-        QCOMPARE(rec.take(), (QStringList{"loading:true", "loading:false"}));
+        QCOMPARE(rec.take(), (QStringList { "loading:true", "loading:false" }));
     }
 
     void subscribersOnTheMainQueue()
     {
         Library lib;
-        lib.make({"Plan.pdf"});
+        lib.make({ "Plan.pdf" });
         PDFFileManager& m = lib.open();
         QStringList log;
         CancellableBag bag;
         bag.add(m.lastUpdatedURLPublisher().sinkOnMain(
             [&](const OptionalURL& url) { log << (url ? lib.relative(*url) : QStringLiteral("none")); }));
-        bag.add(m.availableURLsPublisher().sinkOnMain([&](const std::vector<QUrl>& urls) {
-            log << QStringLiteral("listing of %1").arg(urls.size());
-        }));
+        bag.add(m.availableURLsPublisher().sinkOnMain(
+            [&](const std::vector<QUrl>& urls) { log << QStringLiteral("listing of %1").arg(urls.size()); }));
         bag.add(m.lastMovedURLPublisher().sinkOnMain([&](const OptionalURL&) { log << "moved"; }));
 
         m.renameItem(lib.url("Plan.pdf"), "Budget");
         QVERIFY(log.isEmpty()); // delivered on a later turn of the main queue
-        QTRY_COMPARE(log, (QStringList{"none", "listing of 1", "Budget.pdf", "listing of 1"}));
+        QTRY_COMPARE(log, (QStringList { "none", "listing of 1", "Budget.pdf", "listing of 1" }));
     }
 
     // MARK: Signatures
@@ -659,17 +746,17 @@ private slots:
             result.sort();
             return result;
         };
-        QCOMPARE(loaded(), (QStringList{"A1B2=replaced", "C3D4=second"}));
+        QCOMPARE(loaded(), (QStringList { "A1B2=replaced", "C3D4=second" }));
 
         m.setDrawingValidator([](const QByteArray& data) { return data.startsWith("s"); });
-        QCOMPARE(loaded(), QStringList{"C3D4=second"});
+        QCOMPARE(loaded(), QStringList { "C3D4=second" });
         m.setDrawingValidator([](const QByteArray& data) { return !data.isEmpty(); });
 
         m.deleteSignature("D4");
-        QCOMPARE(loaded(), QStringList{"A1B2=replaced"});
+        QCOMPARE(loaded(), QStringList { "A1B2=replaced" });
         QCOMPARE(errorKind([&] { m.deleteSignature("ZZ"); }), QStringLiteral("plain"));
         QCOMPARE(errorKind([&] { m.deleteSignature(""); }), QStringLiteral("plain"));
-        QCOMPARE(loaded(), QStringList{"A1B2=replaced"});
+        QCOMPARE(loaded(), QStringList { "A1B2=replaced" });
 
         // An identifier never reaches outside the signatures folder.
         const QStringList before = tree(lib.dir.path());
@@ -683,16 +770,16 @@ private slots:
         using E = PDFFileManager::Errors;
         const QString format = "The file format is not supported. Please use a supported file format such as PDFs "
                                "or images (.jpeg, .png, .heif)";
-        for (E kind : {E::unableToAccessFile, E::maxPageCountNotAllowed, E::unableToWriteFile, E::fileNotSupported})
+        for (E kind : { E::unableToAccessFile, E::maxPageCountNotAllowed, E::unableToWriteFile, E::fileNotSupported })
             QCOMPARE(PDFFileManager::Error(kind).description(), format);
         QCOMPARE(PDFFileManager::message(E::maxFileSizeNotAllowed),
-                 QStringLiteral("It looks like the file is too big to upload. Please try reducing the file size and "
-                                "try again"));
+            QStringLiteral("It looks like the file is too big to upload. Please try reducing the file size and "
+                           "try again"));
         QCOMPARE(PDFFileManager::message(E::passwordProtected),
-                 QStringLiteral("Password protected files are not supported, please use a password free file."));
+            QStringLiteral("Password protected files are not supported, please use a password free file."));
         QCOMPARE(QString::fromUtf8(PDFFileManager::Error(E::corruptedFile).what()),
-                 QStringLiteral("It looks like the file is corrupted and cannot be imported. Please try again with a "
-                                "different file."));
+            QStringLiteral("It looks like the file is corrupted and cannot be imported. Please try again with a "
+                           "different file."));
     }
 };
 

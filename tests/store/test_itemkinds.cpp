@@ -40,15 +40,45 @@ private slots:
         QTest::addColumn<QString>("withoutExtension");
         QTest::addColumn<QString>("parent");
 
-        QTest::newRow("document") << "/lib/Plan.pdf" << "Plan.pdf" << "pdf" << "Plan" << "/lib/";
-        QTest::newRow("folder") << "/lib/Work/" << "Work" << "" << "Work" << "/lib/";
-        QTest::newRow("two dots") << "/lib/a.b.zip" << "a.b.zip" << "zip" << "a.b" << "/lib/";
-        QTest::newRow("trailing dot") << "/lib/Projects." << "Projects." << "" << "Projects" << "/lib/";
-        QTest::newRow("hidden name") << "/lib/.config/" << ".config" << "" << ".config" << "/lib/";
-        QTest::newRow("hidden document") << "/lib/.notes.pdf" << ".notes.pdf" << "pdf" << ".notes" << "/lib/";
-        QTest::newRow("spaces and emoji") << "/l b/My 📄 file.pdf" << "My 📄 file.pdf" << "pdf" << "My 📄 file"
+        QTest::newRow("document") << "/lib/Plan.pdf"
+                                  << "Plan.pdf"
+                                  << "pdf"
+                                  << "Plan"
+                                  << "/lib/";
+        QTest::newRow("folder") << "/lib/Work/"
+                                << "Work"
+                                << ""
+                                << "Work"
+                                << "/lib/";
+        QTest::newRow("two dots") << "/lib/a.b.zip"
+                                  << "a.b.zip"
+                                  << "zip"
+                                  << "a.b"
+                                  << "/lib/";
+        QTest::newRow("trailing dot") << "/lib/Projects."
+                                      << "Projects."
+                                      << ""
+                                      << "Projects"
+                                      << "/lib/";
+        QTest::newRow("hidden name") << "/lib/.config/"
+                                     << ".config"
+                                     << ""
+                                     << ".config"
+                                     << "/lib/";
+        QTest::newRow("hidden document") << "/lib/.notes.pdf"
+                                         << ".notes.pdf"
+                                         << "pdf"
+                                         << ".notes"
+                                         << "/lib/";
+        QTest::newRow("spaces and emoji") << "/l b/My 📄 file.pdf"
+                                          << "My 📄 file.pdf"
+                                          << "pdf"
+                                          << "My 📄 file"
                                           << "/l b/";
-        QTest::newRow("url-like characters") << "/lib/a#b?c%20.pdf" << "a#b?c%20.pdf" << "pdf" << "a#b?c%20"
+        QTest::newRow("url-like characters") << "/lib/a#b?c%20.pdf"
+                                             << "a#b?c%20.pdf"
+                                             << "pdf"
+                                             << "a#b?c%20"
                                              << "/lib/";
     }
 
@@ -67,36 +97,56 @@ private slots:
         QCOMPARE(deletingLastPathComponent(url), QUrl::fromLocalFile(parent));
         QCOMPARE(appendingPathComponent(QUrl::fromLocalFile(parent), lastComponent, path.endsWith('/')), url);
         QCOMPARE(QFile::decodeName(QByteArray::fromStdString(localPath(url).native())),
-                 path.endsWith('/') ? path.chopped(1) : path);
+            path.endsWith('/') ? path.chopped(1) : path);
     }
 
     void classify_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("make"); // file, folder, brokenLink, linkToOutsideFolder
-        QTest::addColumn<int>("kind");     // -1: no item
+        QTest::addColumn<int>("kind"); // -1: no item
         QTest::addColumn<QString>("name");
 
-        QTest::newRow("pdf document") << "Report.pdf" << "file" << 1 << "Report";
-        QTest::newRow("upper-case PDF extension") << "Report.PDF" << "file" << -1 << "";
-        QTest::newRow("mixed-case pdf extension") << "Report.Pdf" << "file" << -1 << "";
-        QTest::newRow("zip archive") << "Scans.zip" << "file" << 2 << "Scans.zip";
-        QTest::newRow("upper-case ZIP extension") << "Scans.ZIP" << "file" << -1 << "";
-        QTest::newRow("rar archive") << "Old Mail.rar" << "file" << 3 << "Old Mail.rar";
-        QTest::newRow("upper-case RAR folder") << "Box.RAR" << "folder" << -1 << "";
-        QTest::newRow("folder") << "Projects" << "folder" << 0 << "Projects";
-        QTest::newRow("folder with extension") << "Taxes.2023" << "folder" << 0 << "Taxes";
-        QTest::newRow("folder named like a document") << "Old.pdf" << "folder" << 1 << "Old";
-        QTest::newRow("folder named like an archive") << "Old.zip" << "folder" << 2 << "Old.zip";
-        QTest::newRow("unsupported file") << "Notes.txt" << "file" << -1 << "";
-        QTest::newRow("file without extension") << "README" << "file" << -1 << "";
-        QTest::newRow("hidden file") << ".DS_Store" << "file" << -1 << "";
-        QTest::newRow("hidden folder") << ".Trash" << "folder" << 0 << ".Trash";
-        QTest::newRow("hidden document") << ".secret.pdf" << "file" << 1 << ".secret";
-        QTest::newRow("unicode document") << "Résumé 📄 2024.pdf" << "file" << 1 << "Résumé 📄 2024";
-        QTest::newRow("broken link named like a document") << "gone.pdf" << "brokenLink" << 1 << "gone";
-        QTest::newRow("broken link") << "gone" << "brokenLink" << -1 << "";
-        QTest::newRow("link to a folder outside") << "Elsewhere" << "linkToOutsideFolder" << -1 << "";
+        QTest::newRow("pdf document") << "Report.pdf"
+                                      << "file" << 1 << "Report";
+        QTest::newRow("upper-case PDF extension") << "Report.PDF"
+                                                  << "file" << -1 << "";
+        QTest::newRow("mixed-case pdf extension") << "Report.Pdf"
+                                                  << "file" << -1 << "";
+        QTest::newRow("zip archive") << "Scans.zip"
+                                     << "file" << 2 << "Scans.zip";
+        QTest::newRow("upper-case ZIP extension") << "Scans.ZIP"
+                                                  << "file" << -1 << "";
+        QTest::newRow("rar archive") << "Old Mail.rar"
+                                     << "file" << 3 << "Old Mail.rar";
+        QTest::newRow("upper-case RAR folder") << "Box.RAR"
+                                               << "folder" << -1 << "";
+        QTest::newRow("folder") << "Projects"
+                                << "folder" << 0 << "Projects";
+        QTest::newRow("folder with extension") << "Taxes.2023"
+                                               << "folder" << 0 << "Taxes";
+        QTest::newRow("folder named like a document") << "Old.pdf"
+                                                      << "folder" << 1 << "Old";
+        QTest::newRow("folder named like an archive") << "Old.zip"
+                                                      << "folder" << 2 << "Old.zip";
+        QTest::newRow("unsupported file") << "Notes.txt"
+                                          << "file" << -1 << "";
+        QTest::newRow("file without extension") << "README"
+                                                << "file" << -1 << "";
+        QTest::newRow("hidden file") << ".DS_Store"
+                                     << "file" << -1 << "";
+        QTest::newRow("hidden folder") << ".Trash"
+                                       << "folder" << 0 << ".Trash";
+        QTest::newRow("hidden document") << ".secret.pdf"
+                                         << "file" << 1 << ".secret";
+        QTest::newRow("unicode document") << "Résumé 📄 2024.pdf"
+                                          << "file" << 1 << "Résumé 📄 2024";
+        QTest::newRow("broken link named like a document") << "gone.pdf"
+                                                           << "brokenLink" << 1 << "gone";
+        QTest::newRow("broken link") << "gone"
+                                     << "brokenLink" << -1 << "";
+        QTest::newRow("link to a folder outside") << "Elsewhere"
+                                                  << "linkToOutsideFolder" << -1 << "";
     }
 
     void classify()
@@ -155,10 +205,10 @@ private slots:
         QTest::addColumn<QStringList>("entries"); // names; a trailing "/" makes a folder
         QTest::addColumn<QString>("subtitle");
 
-        QTest::newRow("empty") << QStringList{} << "0 Documents";
-        QTest::newRow("one hidden file") << QStringList{".hidden"} << "1 Document";
+        QTest::newRow("empty") << QStringList {} << "0 Documents";
+        QTest::newRow("one hidden file") << QStringList { ".hidden" } << "1 Document";
         QTest::newRow("every kind of entry, not recursive")
-            << QStringList{"a.pdf", "b.txt", ".c", "Sub/", "Sub/inner.pdf", "Sub/deeper/", "e.zip", "Old.PDF", "g/"}
+            << QStringList { "a.pdf", "b.txt", ".c", "Sub/", "Sub/inner.pdf", "Sub/deeper/", "e.zip", "Old.PDF", "g/" }
             << "7 Documents";
     }
 
@@ -181,7 +231,7 @@ private slots:
     void folderSubtitleOfMissingOrUnreadableFolder()
     {
         QCOMPARE(DirectoryURL(QUrl::fromLocalFile(m_home.filePath("missing/")), nullptr).subtitle(),
-                 QStringLiteral("0 Documents"));
+            QStringLiteral("0 Documents"));
         if (::geteuid() == 0)
             QSKIP("permissions do not bind the super-user");
         const QString folder = freshFolder();
@@ -200,9 +250,8 @@ private slots:
         QVERIFY(writeFile(folder + "/Broken.pdf", "%PDF-1.7 this is not a document"));
         QVERIFY(QFile::link(folder + "/Two.pdf", folder + "/Link.pdf"));
 
-        auto subtitle = [&](const QString& name) {
-            return PDFURL(QUrl::fromLocalFile(folder + "/" + name)).subtitle();
-        };
+        auto subtitle
+            = [&](const QString& name) { return PDFURL(QUrl::fromLocalFile(folder + "/" + name)).subtitle(); };
         QCOMPARE(subtitle("One.pdf"), QStringLiteral("1 Page"));
         QCOMPARE(subtitle("Two.pdf"), QStringLiteral("2 Pages"));
         QCOMPARE(subtitle("Broken.pdf"), QStringLiteral("0 Pages"));
@@ -214,7 +263,7 @@ private slots:
     void subfoldersInPlainTextOrder()
     {
         const QString folder = freshFolder();
-        for (const char* name : {"b", "A", "a", "B", "Old.pdf", "_x", "10", "9"})
+        for (const char* name : { "b", "A", "a", "B", "Old.pdf", "_x", "10", "9" })
             QVERIFY(QDir(folder).mkdir(name));
         QVERIFY(writeFile(folder + "/file.pdf", "x"));
         QVERIFY(writeFile(folder + "/C", "not a folder"));
@@ -231,7 +280,7 @@ private slots:
             QCOMPARE(subfolder.fileManager(), manager);
             QVERIFY(subfolder.url().path().endsWith('/'));
         }
-        QCOMPARE(names, (QStringList{"10", "9", "A", "B", "Old", "_x", "a", "b"}));
+        QCOMPARE(names, (QStringList { "10", "9", "A", "B", "Old", "_x", "a", "b" }));
         QVERIFY(DirectoryURL(QUrl::fromLocalFile(m_home.filePath("missing/")), nullptr).subfolders().empty());
     }
 
@@ -244,17 +293,16 @@ private slots:
         const DirectoryURL work(QUrl::fromLocalFile("/lib/Work/"), nullptr);
         QCOMPARE(work.renamed("Play").url(), QUrl::fromLocalFile("/lib/Play/"));
         QCOMPARE(DirectoryURL(QUrl::fromLocalFile("/lib/Work"), nullptr).renamed("Play 2").url(),
-                 QUrl::fromLocalFile("/lib/Play 2/"));
+            QUrl::fromLocalFile("/lib/Play 2/"));
     }
 
     void equalityIsExactLocation()
     {
         QVERIFY(PDFURL(QUrl::fromLocalFile("/a/B.pdf")) == PDFURL(QUrl::fromLocalFile("/a/B.pdf")));
         QVERIFY(!(PDFURL(QUrl::fromLocalFile("/a/B.pdf")) == PDFURL(QUrl::fromLocalFile("/a/b.pdf"))));
-        QVERIFY(!(DirectoryURL(QUrl::fromLocalFile("/a/B/"), nullptr)
-                  == DirectoryURL(QUrl::fromLocalFile("/a/B"), nullptr)));
+        QVERIFY(!(
+            DirectoryURL(QUrl::fromLocalFile("/a/B/"), nullptr) == DirectoryURL(QUrl::fromLocalFile("/a/B"), nullptr)));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestItemKinds)

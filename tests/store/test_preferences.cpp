@@ -25,7 +25,8 @@ QStringList namesOf(const std::vector<Entry>& entries)
 
 void sortEntries(std::vector<Entry>& entries, SortStyle style)
 {
-    sortItems(entries, style, [](const Entry& e) { return e.name; }, [](const Entry& e) { return e.url; });
+    sortItems(
+        entries, style, [](const Entry& e) { return e.name; }, [](const Entry& e) { return e.url; });
 }
 
 } // namespace
@@ -57,9 +58,9 @@ private slots:
 
         const UserStylePreferences defaults;
         QVERIFY(defaults.table == TableStyle::grid && defaults.sort == SortStyle::name);
-        QVERIFY((defaults == UserStylePreferences{TableStyle::grid, SortStyle::name}));
-        QVERIFY(!(defaults == UserStylePreferences{TableStyle::list, SortStyle::name}));
-        QVERIFY(!(defaults == UserStylePreferences{TableStyle::grid, SortStyle::date}));
+        QVERIFY((defaults == UserStylePreferences { TableStyle::grid, SortStyle::name }));
+        QVERIFY(!(defaults == UserStylePreferences { TableStyle::list, SortStyle::name }));
+        QVERIFY(!(defaults == UserStylePreferences { TableStyle::grid, SortStyle::date }));
     }
 
     void load_data()
@@ -69,15 +70,23 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("sort");
 
-        QTest::newRow("nothing stored") << QVariant() << QVariant() << "grid" << "name";
-        QTest::newRow("both stored") << QVariant("list") << QVariant("date") << "list" << "date";
-        QTest::newRow("only the sort") << QVariant() << QVariant("date") << "grid" << "date";
-        QTest::newRow("capitalised text ignored") << QVariant("List") << QVariant("Date") << "grid" << "name";
-        QTest::newRow("other text ignored") << QVariant("tiles") << QVariant("size") << "grid" << "name";
-        QTest::newRow("padded text ignored") << QVariant(" list") << QVariant("date ") << "grid" << "name";
-        QTest::newRow("number ignored") << QVariant(1) << QVariant(0) << "grid" << "name";
-        QTest::newRow("list of texts ignored") << QVariant(QStringList{"list", "grid"})
-                                               << QVariant(QStringList{"date", "name"}) << "grid" << "name";
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << "grid"
+                                        << "name";
+        QTest::newRow("both stored") << QVariant("list") << QVariant("date") << "list"
+                                     << "date";
+        QTest::newRow("only the sort") << QVariant() << QVariant("date") << "grid"
+                                       << "date";
+        QTest::newRow("capitalised text ignored") << QVariant("List") << QVariant("Date") << "grid"
+                                                  << "name";
+        QTest::newRow("other text ignored") << QVariant("tiles") << QVariant("size") << "grid"
+                                            << "name";
+        QTest::newRow("padded text ignored") << QVariant(" list") << QVariant("date ") << "grid"
+                                             << "name";
+        QTest::newRow("number ignored") << QVariant(1) << QVariant(0) << "grid"
+                                        << "name";
+        QTest::newRow("list of texts ignored")
+            << QVariant(QStringList { "list", "grid" }) << QVariant(QStringList { "date", "name" }) << "grid"
+            << "name";
     }
 
     void load()
@@ -115,17 +124,17 @@ private slots:
         QVERIFY2(text.contains("userSortStyle=name"), qPrintable(text));
 
         QSettings settings(path, QSettings::IniFormat);
-        QCOMPARE(UserStylePreferences::load(settings), (UserStylePreferences{TableStyle::list, SortStyle::name}));
+        QCOMPARE(UserStylePreferences::load(settings), (UserStylePreferences { TableStyle::list, SortStyle::name }));
     }
 
     void defaultStoreLivesInTheHomeFolder()
     {
         const QString path = m_home.filePath("preferences.ini");
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(UserStylePreferences::load(), UserStylePreferences{});
-        UserStylePreferences{TableStyle::list, SortStyle::date}.save();
+        QCOMPARE(UserStylePreferences::load(), UserStylePreferences {});
+        UserStylePreferences { TableStyle::list, SortStyle::date }.save();
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(UserStylePreferences::load(), (UserStylePreferences{TableStyle::list, SortStyle::date}));
+        QCOMPARE(UserStylePreferences::load(), (UserStylePreferences { TableStyle::list, SortStyle::date }));
         QCOMPARE(defaultSettings()->fileName(), path);
     }
 
@@ -134,13 +143,13 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("sorted");
 
-        QTest::newRow("case is ignored") << QStringList{"Banana", "apple"} << QStringList{"apple", "Banana"};
+        QTest::newRow("case is ignored") << QStringList { "Banana", "apple" } << QStringList { "apple", "Banana" };
         QTest::newRow("folders and documents interleave")
-            << QStringList{"Zeta", "alpha", "Mid.zip"} << QStringList{"alpha", "Mid.zip", "Zeta"};
+            << QStringList { "Zeta", "alpha", "Mid.zip" } << QStringList { "alpha", "Mid.zip", "Zeta" };
         QTest::newRow("equal names keep the listing order")
-            << QStringList{"b", "A", "a", "B"} << QStringList{"A", "a", "b", "B"};
-        QTest::newRow("unicode lower-casing") << QStringList{"Écran", "zèbre", "éclair"}
-                                              << QStringList{"zèbre", "éclair", "Écran"};
+            << QStringList { "b", "A", "a", "B" } << QStringList { "A", "a", "b", "B" };
+        QTest::newRow("unicode lower-casing")
+            << QStringList { "Écran", "zèbre", "éclair" } << QStringList { "zèbre", "éclair", "Écran" };
     }
 
     void sortByName()
@@ -150,7 +159,7 @@ private slots:
 
         std::vector<Entry> entries;
         for (const QString& name : listed)
-            entries.push_back({name, QUrl::fromLocalFile("/nowhere/" + name)});
+            entries.push_back({ name, QUrl::fromLocalFile("/nowhere/" + name) });
         sortEntries(entries, SortStyle::name);
         QCOMPARE(namesOf(entries), sorted);
         QCOMPARE(nameOrderedBefore("apple", "Banana"), true);
@@ -168,13 +177,13 @@ private slots:
         QVERIFY(setModified(folder + "/today.pdf", now));
         QVERIFY(setModified(folder + "/last week.pdf", now.addDays(-7)));
 
-        auto entry = [&](const QString& name) { return Entry{name, QUrl::fromLocalFile(folder + "/" + name)}; };
-        std::vector<Entry> entries{entry("gone 1"), entry("last week.pdf"), entry("Yesterday folder"),
-                                   entry("gone 2"), entry("today.pdf")};
+        auto entry = [&](const QString& name) { return Entry { name, QUrl::fromLocalFile(folder + "/" + name) }; };
+        std::vector<Entry> entries { entry("gone 1"), entry("last week.pdf"), entry("Yesterday folder"),
+            entry("gone 2"), entry("today.pdf") };
         sortEntries(entries, SortStyle::date);
         // Newest first; entries without a readable date after them, in their listed order.
-        QCOMPARE(namesOf(entries),
-                 (QStringList{"today.pdf", "Yesterday folder", "last week.pdf", "gone 1", "gone 2"}));
+        QCOMPARE(
+            namesOf(entries), (QStringList { "today.pdf", "Yesterday folder", "last week.pdf", "gone 1", "gone 2" }));
 
         QVERIFY(dateOrderedBefore(entry("today.pdf").url, entry("Yesterday folder").url));
         QVERIFY(!dateOrderedBefore(entry("Yesterday folder").url, entry("today.pdf").url));

@@ -1,60 +1,41 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Sheaf
 
+// The scene's window. The root view controller's view fills rootHost; presented controllers
+// cover it in presentationHost.
 ApplicationWindow {
     id: window
-    visible: true
+    visible: false
     width: 390
     height: 844
+    minimumWidth: 320
+    minimumHeight: 480
     title: "Sheaf"
-    color: palette.window
+    color: Theme.background
 
-    header: ToolBar {
-        Label {
-            anchors.centerIn: parent
-            text: qsTr("Documents")
-            font.pixelSize: 17
-            font.bold: true
-        }
-    }
+    // The window's tint, set by the scene from the theme.
+    property color tintColor: Theme.accent
 
-    ListView {
-        id: list
+    palette.highlight: tintColor
+    palette.window: Theme.background
+    palette.base: Theme.secondaryBackground
+    palette.windowText: Theme.label
+    palette.text: Theme.label
+    palette.buttonText: Theme.label
+    palette.button: Theme.secondaryBackground
+    palette.placeholderText: Theme.secondaryLabel
+
+    Item {
+        id: rootHost
+        objectName: "rootHost"
         anchors.fill: parent
-        model: libraryModel
-        clip: true
-        delegate: ItemDelegate {
-            id: row
-            required property string name
-            required property string subtitle
-            required property int kind
-            width: ListView.view.width
-            height: 64
-            Accessible.name: name
-            contentItem: ColumnLayout {
-                spacing: 2
-                Label {
-                    text: row.name
-                    font.pixelSize: 16
-                    elide: Text.ElideMiddle
-                    Layout.fillWidth: true
-                }
-                Label {
-                    text: row.subtitle
-                    font.pixelSize: 13
-                    opacity: 0.6
-                    visible: text.length > 0
-                    Layout.fillWidth: true
-                }
-            }
-        }
     }
 
-    Label {
-        anchors.centerIn: parent
-        visible: list.count === 0
-        text: qsTr("No documents yet")
-        opacity: 0.6
+    Item {
+        id: presentationHost
+        objectName: "presentationHost"
+        anchors.fill: parent
+        z: 1
     }
 }

@@ -23,6 +23,8 @@ namespace {
 using pdf::threadContext;
 
 constexpr std::size_t messageSize = 256;
+// A page is never drawn larger than this: a hostile page box would otherwise ask for gigabytes.
+constexpr double maxRenderPixels = 1 << 26;
 
 void copyMessage(fz_context* ctx, char* message)
 {
@@ -346,7 +348,7 @@ FILE* openRegularFile(const std::filesystem::path& path, bool noFollow, struct s
 
 } // namespace
 
-// --- PDFDocument --------------------------------------------------------------------------------
+// --- the objects behind the interface -----------------------------------------------------------
 
 struct PDFPage::Impl {
     fz_image* image = nullptr;
@@ -484,7 +486,10 @@ QSizeF PDFDocument::pageSize(int index) const
 QImage PDFDocument::renderPage(int index, double scale) const
 {
     fz_context* ctx = threadContext();
-    if (!ctx || index < 0 || index >= pageCount() || !(scale > 0))
+    if (!ctx || !(scale > 0))
+        return {};
+    const QSizeF size = pageSize(index);
+    if (size.isEmpty() || size.width() * scale * size.height() * scale > maxRenderPixels)
         return {};
     fz_pixmap* pixmap = mu_renderPage(ctx, m_impl->doc, index, static_cast<float>(scale));
     if (!pixmap)

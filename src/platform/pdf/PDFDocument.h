@@ -42,7 +42,7 @@ public:
     // empty when there is no such page or it cannot be read.
     QSizeF pageSize(int index) const;
     // The page at index drawn with its annotations on white, scale pixels a point (RGB888); a null
-    // image when there is no such page or it cannot be drawn.
+    // image when there is no such page, it cannot be drawn or it would exceed 64 megapixels.
     QImage renderPage(int index, double scale = 1.0) const;
 
     // Inserts a page made with PDFPage::fromImage at index (clamped to [0, pageCount]).

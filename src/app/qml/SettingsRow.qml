@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sheaf
+
+// One settings row: a symbol, a title and its accessory (a disclosure sign, a switch or a value).
+ItemDelegate {
+    id: control
+
+    property var row: ({})
+    property bool last: false
+    property bool consent: false
+
+    signal activated()
+    signal toggled(bool on)
+
+    objectName: "settingsRow_" + (row.id || "")
+    height: 52
+    padding: 0
+    Accessible.name: row.title || ""
+    hoverEnabled: true
+    enabled: row.accessory !== "value"
+
+    onClicked: {
+        if (row.accessory === "switch")
+            control.toggled(!control.consent)
+        else
+            control.activated()
+    }
+
+    background: Rectangle {
+        color: control.down ? Theme.separator : (control.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
+    }
+
+    contentItem: Item {
+        Image {
+            id: symbol
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 30
+            height: 30
+            sourceSize: Qt.size(60, 60)
+            source: control.row.symbol ? "image://appicon/symbol/" + control.row.symbol : ""
+        }
+        Label {
+            anchors.left: symbol.right
+            anchors.leftMargin: 14
+            anchors.right: accessory.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.row.title || ""
+            color: Theme.label
+            font.pixelSize: 16
+            elide: Text.ElideRight
+        }
+        Item {
+            id: accessory
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: childrenRect.width
+            height: parent.height
+
+            Text {
+                visible: control.row.accessory === "disclosure"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u203A"
+                font.pixelSize: 26
+                color: Theme.secondaryLabel
+            }
+            Switch {
+                objectName: "usageDataSwitch"
+                visible: control.row.accessory === "switch"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                checked: control.consent
+                palette.highlight: Theme.accent
+                Accessible.name: control.row.title || ""
+                onToggled: control.toggled(checked)
+            }
+            Label {
+                visible: control.row.accessory === "value"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.row.value !== undefined ? String(control.row.value) : ""
+                color: Theme.secondaryLabel
+                font.pixelSize: 16
+            }
+        }
+        Rectangle {
+            visible: !control.last
+            anchors.bottom: parent.bottom
+            x: 58
+            width: parent.width - 58
+            height: 1
+            color: Theme.separator
+        }
+    }
+}
