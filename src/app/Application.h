@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class QQmlEngine;
+
 namespace sheaf {
 
 class AppDelegate;
@@ -38,7 +40,7 @@ public:
     // connects it with options. engine: where the scene's window loads its QML (none for a scene
     // without a screen).
     WindowScene* connectScene(const SceneSession& session, const SceneConnectionOptions& options,
-                              class QQmlEngine* engine);
+                              QQmlEngine* engine);
     QList<WindowScene*> connectedScenes() const;
 
     QStringList shortcutItems() const;

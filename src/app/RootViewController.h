@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Destination.h"
+#include "app/LibraryListModel.h"
 #include "app/TrackerViewController.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 namespace sheaf {
 
 class Dependencies;
-class LibraryListModel;
 
 // Holds the root view controller weakly, so that pickers and sheets opened from QML screens are
 // presented from a real controller.

@@ -20,6 +20,11 @@ WindowScene::WindowScene(SceneSession session, QQmlEngine* engine, QObject* pare
 {
 }
 
+SceneDelegate* WindowScene::delegate() const
+{
+    return m_delegate;
+}
+
 void WindowScene::setDelegate(SceneDelegate* delegate)
 {
     m_delegate = delegate;

@@ -6,23 +6,22 @@
 // Qt Quick window that shows it; without an engine it is a window without a screen (tests).
 
 #include "app/PushNotificationService.h"
+#include "app/ViewController.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include <optional>
 
-class QQmlEngine;
-class QQuickItem;
-class QQuickWindow;
-
 namespace sheaf {
 
 class SceneDelegate;
-class ViewController;
 class SceneWindow;
 
 enum class SceneActivationState { unattached, foregroundActive, foregroundInactive, background };
@@ -64,7 +63,7 @@ public:
     const SceneSession& session() const { return m_session; }
     QQmlEngine* engine() const { return m_engine; }
 
-    SceneDelegate* delegate() const { return m_delegate; }
+    SceneDelegate* delegate() const;
     // Takes ownership.
     void setDelegate(SceneDelegate* delegate);
 

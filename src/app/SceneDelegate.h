@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RootViewController.h"
 #include "app/Scene.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@ namespace sheaf {
 
 class DeepLinkManager;
 class Dependencies;
-class RootViewController;
 
 // Builds the scene's window, resolves the first screen from the link the scene was connected
 // with, installs the root view controller through the onboarding container, and routes links
