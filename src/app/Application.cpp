@@ -26,6 +26,16 @@ Application* Application::shared()
     return g_application;
 }
 
+AppDelegate* Application::delegate() const
+{
+    return m_delegate;
+}
+
+void Application::setDelegate(AppDelegate* delegate)
+{
+    m_delegate = delegate;
+}
+
 WindowScene* Application::connectScene(const SceneSession& session, const SceneConnectionOptions& options,
                                        QQmlEngine* engine)
 {

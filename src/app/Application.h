@@ -33,8 +33,8 @@ public:
     // The application of the process, while one exists.
     static Application* shared();
 
-    AppDelegate* delegate() const { return m_delegate; }
-    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
+    AppDelegate* delegate() const;
+    void setDelegate(AppDelegate* delegate);
 
     // Asks the delegate for the session's configuration, makes the scene with a SceneDelegate and
     // connects it with options. engine: where the scene's window loads its QML (none for a scene

@@ -94,6 +94,10 @@ RootViewController* SceneDelegate::makeRootViewController(const std::optional<QU
         m_rootViewController->deleteLater();
     m_rootViewController = root;
     VELAManager::shared().setRootViewController(root);
+    // The pending link this root was built for still gets played; the root already shows it.
+    const auto& pending = m_deepLinkManager.pendingDeeplink();
+    if (url && pending && pending->url == *url)
+        m_linkShownByRoot = url;
     return root;
 }
 
@@ -112,10 +116,13 @@ void SceneDelegate::sceneContinueUserActivity(WindowScene* scene, const UserActi
 {
     const bool active = scene && scene->activationState() == SceneActivationState::foregroundActive;
     if (activity.webpageURL) {
+        // With the interface loaded the link gets a fresh root below, which shows it.
         if (m_deepLinkManager.appUILoaded())
-            m_linkRoutedByNewRoot = activity.webpageURL;
+            m_linkShownByRoot = activity.webpageURL;
         m_deepLinkManager.handleIncomingLink(*activity.webpageURL, active, ActionSource::openedLink);
-        m_linkRoutedByNewRoot.reset();
+        const auto& pending = m_deepLinkManager.pendingDeeplink();
+        if (!pending || pending->url != *activity.webpageURL)
+            m_linkShownByRoot.reset();
     }
     if (!m_deepLinkManager.appUILoaded())
         return;
@@ -143,9 +150,10 @@ void SceneDelegate::windowSceneDidUpdateEffectiveGeometry(WindowScene* scene)
 
 void SceneDelegate::navigate(const QUrl& url)
 {
-    // A universal link that arrives while the interface shows gets a fresh root of its own.
-    if (m_linkRoutedByNewRoot && *m_linkRoutedByNewRoot == url)
+    if (m_linkShownByRoot && *m_linkShownByRoot == url) {
+        m_linkShownByRoot.reset();
         return;
+    }
     if (!m_window || !m_rootViewController)
         return;
     m_rootViewController->open(m_deepLinkManager.destination(url));

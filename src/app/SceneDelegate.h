@@ -46,8 +46,9 @@ private:
     QPointer<SceneWindow> m_window;
     QPointer<RootViewController> m_rootViewController;
     QList<QMetaObject::Connection> m_cancellables;
-    // The universal link whose fresh root is being built; its navigation is that root.
-    std::optional<QUrl> m_linkRoutedByNewRoot;
+    // A link whose navigation is the root built for it: when it is handed over for navigation
+    // (once), nothing more is done.
+    std::optional<QUrl> m_linkShownByRoot;
 };
 
 } // namespace sheaf

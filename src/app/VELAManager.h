@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/AnalyticsService.h"
+#include "app/ViewController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,6 @@
 namespace sheaf {
 
 class VelaUserManager;
-class ViewController;
 
 // The bridge through which the maker's libraries reach the application: the root and the top
 // view controller, and event forwarding to the usage-analytics client.

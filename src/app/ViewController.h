@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QQuickItem>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -13,7 +14,6 @@
 #include <functional>
 
 class QQmlEngine;
-class QQuickItem;
 
 namespace sheaf {
 

@@ -70,136 +70,26 @@ private:
 
 // Code page 437, bytes 0x80-0xFF: the DOS code page that ZIP tools without Unicode support wrote
 // names in.
+// clang-format off
 constexpr char16_t cp437High[128] = {
-    0x00C7,
-    0x00FC,
-    0x00E9,
-    0x00E2,
-    0x00E4,
-    0x00E0,
-    0x00E5,
-    0x00E7,
-    0x00EA,
-    0x00EB,
-    0x00E8,
-    0x00EF,
-    0x00EE,
-    0x00EC,
-    0x00C4,
-    0x00C5,
-    0x00C9,
-    0x00E6,
-    0x00C6,
-    0x00F4,
-    0x00F6,
-    0x00F2,
-    0x00FB,
-    0x00F9,
-    0x00FF,
-    0x00D6,
-    0x00DC,
-    0x00A2,
-    0x00A3,
-    0x00A5,
-    0x20A7,
-    0x0192,
-    0x00E1,
-    0x00ED,
-    0x00F3,
-    0x00FA,
-    0x00F1,
-    0x00D1,
-    0x00AA,
-    0x00BA,
-    0x00BF,
-    0x2310,
-    0x00AC,
-    0x00BD,
-    0x00BC,
-    0x00A1,
-    0x00AB,
-    0x00BB,
-    0x2591,
-    0x2592,
-    0x2593,
-    0x2502,
-    0x2524,
-    0x2561,
-    0x2562,
-    0x2556,
-    0x2555,
-    0x2563,
-    0x2551,
-    0x2557,
-    0x255D,
-    0x255C,
-    0x255B,
-    0x2510,
-    0x2514,
-    0x2534,
-    0x252C,
-    0x251C,
-    0x2500,
-    0x253C,
-    0x255E,
-    0x255F,
-    0x255A,
-    0x2554,
-    0x2569,
-    0x2566,
-    0x2560,
-    0x2550,
-    0x256C,
-    0x2567,
-    0x2568,
-    0x2564,
-    0x2565,
-    0x2559,
-    0x2558,
-    0x2552,
-    0x2553,
-    0x256B,
-    0x256A,
-    0x2518,
-    0x250C,
-    0x2588,
-    0x2584,
-    0x258C,
-    0x2590,
-    0x2580,
-    0x03B1,
-    0x00DF,
-    0x0393,
-    0x03C0,
-    0x03A3,
-    0x03C3,
-    0x00B5,
-    0x03C4,
-    0x03A6,
-    0x0398,
-    0x03A9,
-    0x03B4,
-    0x221E,
-    0x03C6,
-    0x03B5,
-    0x2229,
-    0x2261,
-    0x00B1,
-    0x2265,
-    0x2264,
-    0x2320,
-    0x2321,
-    0x00F7,
-    0x2248,
-    0x00B0,
-    0x2219,
-    0x00B7,
-    0x221A,
-    0x207F,
-    0x00B2,
-    0x25A0,
-    0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
+// clang-format on
 
 // The code points of text if it is well-formed UTF-8 (no overlong forms, surrogates or values
 // beyond U+10FFFF).
@@ -479,26 +369,39 @@ EntryKind kindOf(archive_entry* entry)
     }
 }
 
-// Reads the next header; an empty string means an entry is ready, "end" the end of the archive,
-// anything else why the archive cannot be extracted.
-std::string nextHeader(archive* reader, archive_entry*& entry, std::string_view& rawName)
+// The outcome of reading one header: an entry to extract or skip, the end, or why the archive
+// cannot be extracted.
+struct Header {
+    enum Status { ready, end, refused } status = refused;
+    archive_entry* entry = nullptr;
+    std::string rawName;
+    std::string error;
+};
+
+Header nextHeader(archive* reader)
 {
-    const int status = archive_read_next_header(reader, &entry);
-    if (status == ARCHIVE_EOF)
-        return "end";
+    Header header;
+    const int status = archive_read_next_header(reader, &header.entry);
+    if (status == ARCHIVE_EOF) {
+        header.status = Header::end;
+        return header;
+    }
     // A warning on a header (a name that cannot be converted, inconsistent headers) is refused
     // like an error.
-    if (status != ARCHIVE_OK)
-        return archiveError(reader, "the archive is damaged");
-    if (archive_entry_is_encrypted(entry))
-        return "the archive is password-protected";
-    const char* name = archive_entry_pathname(entry);
-    if (!name)
-        return "an entry has a name that cannot be read";
-    rawName = name;
-    if (kindOf(entry) != EntryKind::skipped && !relativeComponents(displayableName(rawName)))
-        return "an entry's name \"" + displayableName(rawName) + "\" leads outside the destination";
-    return {};
+    if (status != ARCHIVE_OK) {
+        header.error = archiveError(reader, "the archive is damaged");
+    } else if (archive_entry_is_encrypted(header.entry)) {
+        header.error = "the archive is password-protected";
+    } else if (const char* name = archive_entry_pathname(header.entry); !name) {
+        header.error = "an entry has a name that cannot be read";
+    } else {
+        header.rawName = name;
+        if (kindOf(header.entry) != EntryKind::skipped && !relativeComponents(displayableName(header.rawName)))
+            header.error = "an entry's name \"" + displayableName(header.rawName) + "\" leads outside the destination";
+        else
+            header.status = Header::ready;
+    }
+    return header;
 }
 
 // First pass: every header readable, nothing encrypted, every name safe; the declared size of
@@ -510,19 +413,19 @@ std::optional<std::uint64_t> scanZip(const Path& file, std::string& error)
         return std::nullopt;
     std::uint64_t total = 0;
     for (;;) {
-        archive_entry* entry = nullptr;
-        std::string_view name;
-        error = nextHeader(reader.get(), entry, name);
-        if (error == "end")
+        const Header header = nextHeader(reader.get());
+        if (header.status == Header::end)
             break;
-        if (!error.empty())
+        if (header.status == Header::refused) {
+            error = header.error;
             return std::nullopt;
+        }
+        archive_entry* entry = header.entry;
         if (kindOf(entry) == EntryKind::file && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
             const auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
             total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
         }
     }
-    error.clear();
     return total;
 }
 
@@ -622,17 +525,17 @@ std::string extractZipInto(
     for (;;) {
         if (cancelled && cancelled())
             return "the extraction was cancelled";
-        archive_entry* entry = nullptr;
-        std::string_view rawName;
-        error = nextHeader(reader.get(), entry, rawName);
-        if (error == "end")
+        const Header header = nextHeader(reader.get());
+        if (header.status == Header::end)
             break;
-        if (!error.empty())
-            return error;
+        if (header.status == Header::refused)
+            return header.error;
+        archive_entry* entry = header.entry;
         EntryKind kind = kindOf(entry);
         if (kind == EntryKind::skipped)
             continue;
-        const auto components = relativeComponents(displayableName(rawName));
+        // nextHeader() has checked the name.
+        const auto components = relativeComponents(displayableName(header.rawName));
         const auto target = placeEntry(root, *components, kind, error);
         if (!target)
             return error;
@@ -738,6 +641,21 @@ bool mergeInto(
     return true;
 }
 
+// Removes a folder libunrar unpacked into, whatever permissions the archive gave its folders.
+void removeUnpacked(const Path& path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        ::chmod(path.c_str(), 0700);
+        for (const Path& entry : fs::listDirectory(path))
+            removeUnpacked(entry);
+    }
+    std::error_code ec;
+    fs::removeAll(path, ec);
+}
+
 // A new hidden folder inside folder for unpacking.
 std::optional<Path> makeStagingFolder(const Path& folder, std::string& error)
 {
@@ -824,15 +742,15 @@ ExtractionResult extractRARArchive(const Path& archive, const Path& destinationF
     const unrar::Outcome unpacked = unrar::extractArchive(
         archive.native(), staging->native(), [&](std::uint64_t bytes) { reporter.advance(bytes); }, cancelled);
     if (!unpacked.ok) {
-        fs::removeAll(*staging, ec);
+        removeUnpacked(*staging);
         return failure(unpacked.error);
     }
     if (!tidyUnpacked(*staging, processUmask(), error)) {
-        fs::removeAll(*staging, ec);
+        removeUnpacked(*staging);
         return failure(error);
     }
     if (cancelled && cancelled()) {
-        fs::removeAll(*staging, ec);
+        removeUnpacked(*staging);
         return failure("the extraction was cancelled");
     }
 
@@ -842,7 +760,7 @@ ExtractionResult extractRARArchive(const Path& archive, const Path& destinationF
         for (auto it = placed.rbegin(); it != placed.rend(); ++it)
             fs::removeAll(*it, ec);
     }
-    fs::removeAll(*staging, ec);
+    removeUnpacked(*staging);
     if (!merged)
         return failure(error);
     reporter.finish();

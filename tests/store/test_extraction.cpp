@@ -159,6 +159,7 @@ struct HostileZip {
     std::uint32_t declaredSize; // 0: as written
     bool ok;
     std::map<QString, std::string> expected; // on success: every item of the destination
+    const char* storedName = nullptr; // the name's bytes as the archive must hold them
 };
 
 const std::vector<HostileZip>& hostileZipCases()
@@ -187,7 +188,7 @@ const std::vector<HostileZip>& hostileZipCases()
         { "control characters", { { E::file, "bad\nname\x7f.pdf", "x" } }, nullptr, 0, true,
             { { "bad_name_.pdf", "x" } } },
         { "code page 437 name", { { E::file, "caf\xc3\xa9.pdf", "cafe" } }, "zip:hdrcharset=CP437", 0, true,
-            { { "caf\xc3\xa9.pdf", "cafe" } } },
+            { { "caf\xc3\xa9.pdf", "cafe" } }, "caf\x82.pdf" },
         { "huge declared size", { { E::file, "big.pdf", "0123456789" } }, "zip:compression=store", 0x7FFFFFF0u, false,
             {} },
         { "shorter than declared", { { E::file, "short.pdf", "0123456789" }, { E::file, "next.pdf", "next" } },
@@ -293,6 +294,8 @@ private slots:
         writeZip(zip, test.entries, test.options);
         if (test.declaredSize)
             declareSize(zip, test.declaredSize);
+        if (test.storedName)
+            QVERIFY(readText(zip).find(test.storedName) != std::string::npos);
         const QStringList outsideBefore = box.outside();
 
         ProgressLog progress;

@@ -76,6 +76,8 @@ Page {
             required property int kind
             width: ListView.view.width
             height: 64
+            leftPadding: 16
+            rightPadding: 16
             Accessible.name: name
             background: Rectangle {
                 color: row.down ? Theme.separator : "transparent"

@@ -75,9 +75,27 @@ ItemDelegate {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 checked: control.consent
-                palette.highlight: Theme.accent
                 Accessible.name: control.row.title || ""
                 onToggled: control.toggled(checked)
+                indicator: Rectangle {
+                    implicitWidth: 50
+                    implicitHeight: 30
+                    x: parent.leftPadding
+                    y: (parent.height - height) / 2
+                    radius: height / 2
+                    color: parent.checked ? Theme.accent : Theme.separator
+                    Behavior on color { ColorAnimation { duration: 120 } }
+                    Rectangle {
+                        width: 26
+                        height: 26
+                        radius: 13
+                        y: 2
+                        x: parent.parent.checked ? parent.width - width - 2 : 2
+                        color: "white"
+                        border.color: Qt.rgba(0, 0, 0, 0.08)
+                        Behavior on x { NumberAnimation { duration: 120 } }
+                    }
+                }
             }
             Label {
                 visible: control.row.accessory === "value"

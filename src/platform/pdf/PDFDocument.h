@@ -2,21 +2,50 @@
 
 // A PDF document behind our own interface. MuPDF stays inside platform/pdf: no fz_ or pdf_ type
 // appears in these headers, and every MuPDF error is caught inside the implementation and turned
-// into a return value. A document is used by one thread at a time.
+// into a return value.
+//
+// The document, its pages and their annotations are objects of the main thread (the thread that
+// opened or created the document). Work that may run elsewhere takes what it needs on that thread
+// first: a find runs on worker threads and reports back to the main thread, and a render job
+// (PDFRenderer.h) is prepared on the main thread and drawn on any thread. Inside, every use of the
+// MuPDF document is serialised by a lock of its own.
+//
+// Annotations of the four subtypes this layer edits (ink, highlight, underline, strike-out) are
+// loaded into PDFAnnotation objects owned by their page; every other annotation stays in the file
+// exactly as it is. write() stores the edited ones as standard annotations with appearance streams.
+
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFSelection.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sheaf {
 
 class PDFPage;
+
+// Told of the matches of a find, on the main thread.
+class PDFDocumentDelegate {
+public:
+    virtual ~PDFDocumentDelegate() = default;
+    // A match, in document order.
+    virtual void didMatchString(const PDFSelection& selection) = 0;
+    // The find ended: every page was searched. Not called for a find that was cancelled.
+    virtual void documentDidEndDocumentFind() = 0;
+};
+
+// How write() stored the document the last time it succeeded.
+enum class PDFWriteMode { none, copy, incremental, full };
 
 class PDFDocument {
 public:
@@ -45,13 +74,45 @@ public:
     // image when there is no such page, it cannot be drawn or it would exceed 64 megapixels.
     QImage renderPage(int index, double scale = 1.0) const;
 
-    // Inserts a page made with PDFPage::fromImage at index (clamped to [0, pageCount]).
+    // Inserts a page made with PDFPage::fromImage at index (clamped to [0, pageCount]). The
+    // document makes a page object of its own for it; the given page stays detached.
     bool insertPage(const PDFPage& page, int index);
+
+    // The page at index, owned by the document (the same object for as long as the document
+    // lives); null when there is no such page.
+    PDFPage* page(int index) const;
+
+    // Whether the document allows annotations to be added or changed. A document whose owner
+    // withheld that permission opens for reading; write() then refuses to store annotation edits.
+    bool allowsCommenting() const;
 
     // Writes the whole document to path atomically (temporary file in the same folder, fsync,
     // rename, fsync of the folder). On failure the file at path is left as it was and an error
     // message is stored in *error when given.
+    //
+    // A document read from a file is written as that file's bytes with an incremental update
+    // appended (the changed and new objects, a cross-reference section and a trailer pointing back
+    // to the original one), so existing signatures stay valid and the cost is close to a copy. An
+    // unchanged document is a plain copy. A new document, a repaired or encrypted one is written
+    // out in full. Search outlines (annotations that are not written to files) are left out.
     bool write(const std::filesystem::path& path, QString* error = nullptr);
+    // How the last successful write stored the document.
+    PDFWriteMode lastWriteMode() const;
+    // Forces full rewrites (for measuring them); incremental updates are the default.
+    void setPrefersFullRewrite(bool full);
+
+    // Find: matches of text anywhere in the document, case-insensitively, reported one by one to
+    // the delegate on the main thread in document order, then the end. The work runs on worker
+    // threads. A new find cancels the running one; cancelFindString() stops it at once (nothing
+    // more is reported). Destroying the document cancels its find.
+    enum FindOptions { caseInsensitive = 1 };
+    void setDelegate(PDFDocumentDelegate* delegate);
+    PDFDocumentDelegate* delegate() const;
+    void beginFindString(const QString& text, int options = caseInsensitive);
+    void cancelFindString();
+    bool isFinding() const;
+    // The same search, run on the calling thread; returns every match in document order.
+    std::vector<PDFSelection> findString(const QString& text, int options = caseInsensitive);
 
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
@@ -61,7 +122,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// A page that is not yet part of a document.
+// A page: either one of a document's pages (made and owned by the document) or a page made from an
+// image that is not yet part of any document.
 class PDFPage {
 public:
     ~PDFPage();
@@ -71,13 +133,48 @@ public:
     // A page the size of the image (one pixel = one point) that shows it. No page for a null image.
     static std::unique_ptr<PDFPage> fromImage(const QImage& image);
 
+    // The size in points of the crop box, as shown (rotation applied).
     double width() const;
     double height() const;
+
+    // The document the page belongs to and its index there; null and -1 for a detached page.
+    PDFDocument* document() const;
+    int index() const;
+
+    // A box of the page in page points (the crop box is clipped to the media box).
+    QRectF boundsForBox(PDFDisplayBox box) const;
+    // The page's rotation in degrees: 0, 90, 180 or 270, clockwise.
+    int rotation() const;
+    // Maps page points to the page as shown: origin at the upper left of the box, y growing
+    // downwards, the rotation applied, in points.
+    QTransform transformForBox(PDFDisplayBox box) const;
+
+    // The annotations of the page, bottom first. The four edited subtypes found in the file are
+    // loaded on first use; annotations added since follow them.
+    const std::vector<std::shared_ptr<PDFAnnotation>>& annotations() const;
+    // Adds an annotation on top. An annotation already on another page leaves that page first.
+    void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void removeAnnotation(PDFAnnotation* annotation);
+    // The topmost annotation whose bounds contain point (page points); null when there is none.
+    std::shared_ptr<PDFAnnotation> annotationAtPoint(const QPointF& point) const;
+
+    // The page's text in reading order; empty when the page has none or cannot be read.
+    std::shared_ptr<const PDFPageText> text() const;
+    // The text between two page points, following the text flow; empty when there is none.
+    PDFSelection selectionFromPoint(const QPointF& from, const QPointF& to) const;
+    // The whole text of the page.
+    PDFSelection selectionForAll() const;
+
+    // Grows with every change of the page's annotations (for redrawing).
+    std::uint64_t changeCount() const;
+    void noteAnnotationChange();
 
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
 
 private:
+    friend class PDFDocument;
     explicit PDFPage(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,0 +1,207 @@
+#include "platform/pdf/PDFAnnotation.h"
+
+#include "platform/pdf/PDFDocument.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace sheaf {
+
+namespace {
+
+QString typeFromSubtype(const QString& subtype)
+{
+    return subtype.startsWith(QLatin1Char('/')) ? subtype.mid(1) : subtype;
+}
+
+// The quadrilaterals of a markup annotation in page points: its own, or its bounds as one.
+std::vector<QPolygonF> pageQuads(const PDFAnnotation& annotation)
+{
+    const QRectF b = annotation.bounds();
+    std::vector<QPolygonF> quads;
+    if (annotation.quadrilateralPoints().empty()) {
+        quads.push_back(QPolygonF({ QPointF(b.left(), b.bottom()), QPointF(b.right(), b.bottom()),
+            QPointF(b.left(), b.top()), QPointF(b.right(), b.top()) }));
+        return quads;
+    }
+    for (const QPolygonF& q : annotation.quadrilateralPoints())
+        quads.push_back(q.translated(b.topLeft()));
+    return quads;
+}
+
+} // namespace
+
+// --- PDFAnnotation ------------------------------------------------------------------------------
+
+PDFAnnotation::PDFAnnotation(const QRectF& bounds, const QString& subtype)
+    : m_type(typeFromSubtype(subtype))
+    , m_bounds(bounds)
+{ }
+
+PDFAnnotation::~PDFAnnotation() = default;
+
+void PDFAnnotation::noteChange()
+{
+    ++m_revision;
+    if (m_page)
+        m_page->noteAnnotationChange();
+}
+
+void PDFAnnotation::setBounds(const QRectF& bounds)
+{
+    m_bounds = bounds;
+    noteChange();
+}
+
+void PDFAnnotation::setColor(const QColor& color)
+{
+    m_color = color;
+    noteChange();
+}
+
+void PDFAnnotation::setBorder(std::optional<PDFBorder> border)
+{
+    m_border = border;
+    noteChange();
+}
+
+void PDFAnnotation::addBezierPath(const QPainterPath& path)
+{
+    m_paths.push_back(path);
+    noteChange();
+}
+
+bool PDFAnnotation::removeBezierPath(const QPainterPath& path)
+{
+    const auto it = std::find(m_paths.begin(), m_paths.end(), path);
+    if (it == m_paths.end())
+        return false;
+    m_paths.erase(it);
+    noteChange();
+    return true;
+}
+
+void PDFAnnotation::setQuadrilateralPoints(std::vector<QPolygonF> quads)
+{
+    m_quads = std::move(quads);
+    noteChange();
+}
+
+void PDFAnnotation::draw(QPainter& painter, PDFDisplayBox) const
+{
+    if (m_color.alpha() == 0)
+        return;
+    painter.save();
+    if (m_type == QLatin1String("Ink")) {
+        if (!m_paths.empty()) {
+            QPen pen(m_color, m_border ? m_border->lineWidth : 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.translate(m_bounds.topLeft());
+            for (const QPainterPath& path : m_paths)
+                painter.drawPath(path);
+        }
+    } else if (m_type == QLatin1String("Highlight")) {
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        for (const QPolygonF& q : pageQuads(*this))
+            painter.drawPolygon(QPolygonF({ q[0], q[1], q[3], q[2] }));
+    } else if (m_type == QLatin1String("Underline") || m_type == QLatin1String("StrikeOut")) {
+        const bool under = m_type == QLatin1String("Underline");
+        for (const QPolygonF& q : pageQuads(*this)) {
+            const QRectF box = q.boundingRect();
+            const double thickness = markupLineWidth(box.height());
+            const double y = under ? box.top() + thickness / 2 : box.center().y();
+            painter.setPen(QPen(m_color, thickness, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+        }
+    }
+    painter.restore();
+}
+
+double markupLineWidth(double lineHeight)
+{
+    return std::max(1.0, lineHeight / 12.0);
+}
+
+std::optional<QColor> markupColor(const QString& subtype)
+{
+    const QString type = typeFromSubtype(subtype);
+    if (type == QLatin1String("Highlight"))
+        return QColor::fromRgbF(1, 1, 0, 1);
+    if (type == QLatin1String("Underline"))
+        return QColor::fromRgbF(1, 0, 0, 1);
+    if (type == QLatin1String("StrikeOut"))
+        return QColor::fromRgbF(0, 0, 0, 1);
+    return std::nullopt;
+}
+
+bool isAnnotationOfSubtype(const PDFAnnotation& annotation, const QString& subtype)
+{
+    return QLatin1Char('/') + annotation.type() == (subtype.startsWith(QLatin1Char('/')) ? subtype : QLatin1Char('/') + subtype);
+}
+
+// --- PDFImageAnnotation -------------------------------------------------------------------------
+
+PDFImageAnnotation::PDFImageAnnotation(const QImage& image, const QRectF& bounds)
+    : PDFAnnotation(bounds, PDFAnnotationSubtype::ink)
+    , m_image(image)
+    , m_originalBounds(bounds)
+{ }
+
+void PDFImageAnnotation::setSelected(bool selected)
+{
+    m_selected = selected;
+    noteChange();
+}
+
+QSizeF PDFImageAnnotation::size()
+{
+    if (!m_size)
+        m_size = bounds().size();
+    return *m_size;
+}
+
+void PDFImageAnnotation::setSize(const QSizeF& size)
+{
+    const QSizeF old = this->size();
+    m_size = size;
+    if (m_selected) {
+        const QRectF b = bounds();
+        setBounds(QRectF(b.x() - (size.width() - old.width()) / 2, b.y() - (size.height() - old.height()) / 2,
+            size.width(), size.height()));
+    }
+}
+
+QColor PDFImageAnnotation::frameColor()
+{
+    return QColor(0x1a, 0x73, 0xe8);
+}
+
+void PDFImageAnnotation::draw(QPainter& painter, PDFDisplayBox box) const
+{
+    PDFAnnotation::draw(painter, box);
+    const QRectF b = bounds();
+    painter.save();
+    if (!m_image.isNull() && !b.isEmpty()) {
+        // Page points grow upwards while the picture's rows run downwards: flip around the bounds.
+        painter.translate(b.left(), b.bottom());
+        painter.scale(1, -1);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, b.width(), b.height()), m_image);
+        painter.scale(1, -1);
+        painter.translate(-b.left(), -b.bottom());
+    }
+    if (m_selected) {
+        QPen pen(frameColor(), 1.0);
+        pen.setCosmetic(false);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(b);
+    }
+    painter.restore();
+}
+
+} // namespace sheaf

@@ -1,0 +1,122 @@
+#pragma once
+
+// Internal to platform/pdf: the objects behind PDFDocument and PDFPage. Never include this header
+// outside src/platform/pdf.
+
+#include "platform/pdf/MuPDFContext.h"
+#include "platform/pdf/PDFDocument.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace sheaf::pdf {
+
+constexpr std::size_t messageSize = 256;
+// A page is never drawn larger than this: a hostile page box would otherwise ask for gigabytes.
+constexpr double maxRenderPixels = 1 << 26;
+
+// The MuPDF document and the file it reads. Shared with render jobs and find workers, which keep it
+// alive while they run; every MuPDF call on doc holds mutex.
+struct DocCore {
+    std::mutex mutex;
+    pdf_document* doc = nullptr;
+    int fd = -1; // read with pread, so several documents can share it; -1 for a new document
+    std::uint64_t fileSize = 0;
+    timespec modified {};
+
+    DocCore() = default;
+    DocCore(const DocCore&) = delete;
+    DocCore& operator=(const DocCore&) = delete;
+    ~DocCore();
+
+    // Whether the file is still the one that was opened (same size and modification time).
+    bool fileUnchanged() const;
+};
+
+// A document read from fd (pread at any offset, so the same descriptor serves several documents).
+// Null when it is not a readable PDF.
+pdf_document* openDocumentFromFd(fz_context* ctx, int fd, std::int64_t size);
+
+// A page's boxes and rotation as the page dictionary gives them.
+struct PageGeometry {
+    QRectF mediaBox;
+    QRectF cropBox;
+    int rotation = 0;
+};
+// Page points → the box as shown (upper-left origin, y down, rotation applied).
+QTransform displayTransform(const PageGeometry& geometry, PDFDisplayBox box);
+fz_matrix toFzMatrix(const QTransform& t);
+
+// The characters of page `index` of doc in reading order, in page points; page contents only
+// (annotations are not text of the page). Null when the page cannot be read. The caller holds the
+// document's lock.
+std::shared_ptr<PDFPageText> extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie);
+
+// Case folding for find: code point by code point.
+char32_t foldCase(char32_t c);
+// The start and end character of each match of the folded needle in the page's text. Line breaks
+// count as a space.
+std::vector<std::pair<int, int>> findInPageText(const PDFPageText& text, const std::u32string& foldedNeedle);
+
+
+} // namespace sheaf::pdf
+
+namespace sheaf {
+
+struct PDFPage::Impl {
+    // A detached page made from an image.
+    fz_image* image = nullptr;
+    double width = 0;
+    double height = 0;
+
+    // A page of a document.
+    PDFDocument* document = nullptr;
+    int index = -1;
+    mutable std::optional<pdf::PageGeometry> geometry;
+
+    // The annotations, loaded on first use.
+    mutable bool loaded = false;
+    mutable std::vector<std::shared_ptr<PDFAnnotation>> annotations;
+    // The annotations of the four subtypes as they stand in the MuPDF document: object number,
+    // the in-memory object and its revision when it was last stored there.
+    struct FileAnnotation {
+        int number = 0;
+        std::weak_ptr<PDFAnnotation> annotation;
+        std::uint64_t revision = 0;
+    };
+    mutable std::vector<FileAnnotation> fileAnnotations;
+    mutable std::shared_ptr<const PDFPageText> text;
+    std::uint64_t changes = 0;
+
+    ~Impl();
+};
+
+struct FindState;
+
+struct PDFDocument::Impl {
+    std::shared_ptr<pdf::DocCore> core;
+    std::filesystem::path url;
+    bool encrypted = false;
+    bool allowsCommenting = true;
+    bool changed = false; // pages were inserted since the document was read
+    // Whether MuPDF's record of the changes since the file was read is intact; a full save may
+    // rework it, after which only full rewrites are safe until the document is read again.
+    bool incrementalSafe = true;
+    bool prefersFullRewrite = false;
+    PDFWriteMode lastWriteMode = PDFWriteMode::none;
+    mutable std::vector<std::unique_ptr<PDFPage>> pages;
+
+    PDFDocumentDelegate* delegate = nullptr;
+    std::shared_ptr<FindState> find;
+    std::unique_ptr<QObject> guard; // drops main-queue deliveries once the document is gone
+
+    const pdf::PageGeometry* geometry(int index) const;
+};
+
+} // namespace sheaf
