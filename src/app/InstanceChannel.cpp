@@ -116,14 +116,27 @@ InstanceChannel::SendResult InstanceChannel::send(const QByteArray& message)
 bool InstanceChannel::listen()
 {
     const QString name = serverName();
-    if (m_server.listen(name))
-        return true;
-    if (m_server.serverError() == QAbstractSocket::AddressInUseError && send({}) == SendResult::noInstance) {
+    // Listening replaces whatever has the name, so look first: never take the name from a live
+    // instance, nor from a socket another user made.
+    const QFileInfo existing(name);
+    if (existing.exists() || existing.isSymLink()) {
+        if (existing.isSymLink() || existing.ownerId() != ::geteuid()) {
+            qCWarning(lcApp).noquote() << "⚠️" << name << "belongs to another user; links from later launches "
+                                          "will not reach this window";
+            return false;
+        }
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(timeoutMs)) {
+            probe.abort();
+            qCWarning(lcApp).noquote() << "⚠️ Another Sheaf listens on" << name;
+            return false;
+        }
         // Left behind by an instance that is gone.
         QLocalServer::removeServer(name);
-        if (m_server.listen(name))
-            return true;
     }
+    if (m_server.listen(name))
+        return true;
     qCWarning(lcApp).noquote() << "⚠️ Cannot listen on" << name << ":" << m_server.errorString()
                                << "- links from later launches will not reach this window";
     return false;

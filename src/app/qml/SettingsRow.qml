@@ -58,10 +58,12 @@ ItemDelegate {
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            width: childrenRect.width
+            width: Math.max(disclosure.visible ? disclosure.implicitWidth : 0, toggle.visible ? toggle.implicitWidth : 0,
+                            valueLabel.visible ? valueLabel.implicitWidth : 0)
             height: parent.height
 
             Text {
+                id: disclosure
                 visible: control.row.accessory === "disclosure"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -70,7 +72,9 @@ ItemDelegate {
                 color: Theme.secondaryLabel
             }
             Switch {
+                id: toggle
                 objectName: "usageDataSwitch"
+                padding: 0
                 visible: control.row.accessory === "switch"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -98,6 +102,7 @@ ItemDelegate {
                 }
             }
             Label {
+                id: valueLabel
                 visible: control.row.accessory === "value"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
