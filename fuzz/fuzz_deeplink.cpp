@@ -52,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(request->links.size() <= LaunchRequest::maxLinks, "at most maxLinks links");
         for (const QUrl& link : request->links)
             checkLink(link, policy);
+        // What travels is the encoded form; it must survive a second hand-over unchanged.
         const auto again = LaunchRequest::decode(request->encode(), policy);
-        require(again && again->links == request->links, "a decoded request encodes to the same links");
+        require(again && again->links.size() == request->links.size(), "a decoded request keeps its links");
+        for (qsizetype i = 0; i < request->links.size(); ++i)
+            require(again->links[i].toString(QUrl::FullyEncoded) == request->links[i].toString(QUrl::FullyEncoded),
+                    "a decoded request encodes to the same links");
     }
     return 0;
 }

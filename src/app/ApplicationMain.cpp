@@ -79,16 +79,45 @@ void afterHomeScreenFirstFrame(SceneWindow* window, std::function<void(QQuickWin
     *connection = QObject::connect(window, &SceneWindow::rootViewControllerChanged, window, check);
 }
 
-} // namespace
-
-int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
+void setApplicationNames()
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sheaf"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
-    QApplication::setApplicationVersion(QStringLiteral(SHEAF_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sheaf"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SHEAF_VERSION));
+}
 
+struct CommandLine {
+    LaunchRequest request;
+    std::optional<QString> screenshot;
+    std::optional<QSize> size;
+};
+
+// The arguments without the toolkit's own (-platform NAME, -style NAME, -reverse, ...), which the
+// GUI application object takes later.
+QStringList argumentsWithoutToolkitOptions(const QStringList& arguments)
+{
+    static const QStringList withValue{
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowtitle"),
+        QStringLiteral("-qwindowicon"), QStringLiteral("-style"),           QStringLiteral("-stylesheet"),
+        QStringLiteral("-display"),  QStringLiteral("-geometry"),           QStringLiteral("-session")};
+    static const QStringList alone{QStringLiteral("-reverse"), QStringLiteral("-nograb"), QStringLiteral("-dograb"),
+                                   QStringLiteral("-widgetcount")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i > 0 && withValue.contains(argument)) {
+            ++i;
+            continue;
+        }
+        if (i > 0 && (alone.contains(argument) || argument.startsWith(QLatin1String("-qmljsdebugger="))))
+            continue;
+        kept.append(argument);
+    }
+    return kept;
+}
+
+CommandLine parseCommandLine(const QCoreApplication& app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Sheaf: a private library of PDF documents and archives.\n\n"
@@ -112,20 +141,58 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     parser.addOption(notificationOption);
     parser.addOption(screenshotOption);
     parser.addOption(sizeOption);
-    parser.process(app);
+    parser.process(argumentsWithoutToolkitOptions(app.arguments()));
 
+    CommandLine line;
     std::optional<QString> notification;
     if (parser.isSet(notificationOption))
         notification = parser.value(notificationOption);
-    const LaunchRequest request
-        = LaunchRequest::fromArguments(parser.positionalArguments(), notification, LinkPolicy::standard());
-    for (const QString& rejected : request.rejected)
+    line.request = LaunchRequest::fromArguments(parser.positionalArguments(), notification, LinkPolicy::standard());
+    for (const QString& rejected : line.request.rejected)
         qCWarning(lcApp).noquote() << "⚠️ Not a Sheaf link, ignored:" << rejected.left(200);
+    if (parser.isSet(screenshotOption))
+        line.screenshot = parser.value(screenshotOption);
+    if (parser.isSet(sizeOption)) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
+        const auto match = pattern.match(parser.value(sizeOption));
+        if (match.hasMatch())
+            line.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+    return line;
+}
 
-    const bool screenshot = parser.isSet(screenshotOption);
+} // namespace
+
+int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
+{
+    // The command line and the hand-over to a running Sheaf need no display.
+    CommandLine line;
+    {
+        QCoreApplication core(argc, argv);
+        setApplicationNames();
+        line = parseCommandLine(core);
+        if (!line.screenshot) {
+            switch (InstanceChannel::send(line.request.encode())) {
+            case InstanceChannel::SendResult::delivered:
+                return 0;
+            case InstanceChannel::SendResult::failed:
+                std::fprintf(stderr, "Sheaf is already running but does not answer.\n");
+                return 1;
+            case InstanceChannel::SendResult::noInstance:
+                break;
+            }
+        }
+    }
+    const LaunchRequest& request = line.request;
+
+    QApplication app(argc, argv);
+    setApplicationNames();
+    QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
+    QApplication::setDesktopFileName(QStringLiteral("sheaf"));
+
     LaunchHooks launchHooks = hooks;
-    if (screenshot) {
-        const QString file = parser.value(screenshotOption);
+    if (line.screenshot) {
+        const QString file = *line.screenshot;
         launchHooks.homeScreenFirstFrame = [file](QQuickWindow* window) {
             const QImage image = window->grabWindow();
             const bool saved = !image.isNull() && image.save(file);
@@ -135,20 +202,10 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         };
     }
 
-    // One Sheaf per user and library: a running one takes the request.
+    // One Sheaf per user and library: from now on later launches hand their requests over here.
     InstanceChannel channel;
-    if (!screenshot) {
-        switch (InstanceChannel::send(request.encode())) {
-        case InstanceChannel::SendResult::delivered:
-            return 0;
-        case InstanceChannel::SendResult::failed:
-            std::fprintf(stderr, "Sheaf is already running but does not answer.\n");
-            return 1;
-        case InstanceChannel::SendResult::noInstance:
-            break;
-        }
+    if (!line.screenshot)
         channel.listen();
-    }
 
     AppIcons::applyWindowIcon();
     Application application;
@@ -170,12 +227,8 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (!scene || !scene->delegate() || !scene->delegate()->window() || !scene->delegate()->window()->quickWindow())
         return 1;
     SceneWindow* window = scene->delegate()->window();
-    if (parser.isSet(sizeOption)) {
-        static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
-        const auto match = pattern.match(parser.value(sizeOption));
-        if (match.hasMatch())
-            window->quickWindow()->resize(match.captured(1).toInt(), match.captured(2).toInt());
-    }
+    if (line.size)
+        window->quickWindow()->resize(*line.size);
     scene->followApplicationState();
     afterHomeScreenFirstFrame(window, launchHooks.homeScreenFirstFrame);
 

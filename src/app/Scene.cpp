@@ -159,7 +159,8 @@ void SceneWindow::makeKeyAndVisible()
         return;
     const bool wasVisible = m_quickWindow->isVisible();
     m_quickWindow->show();
-    m_quickWindow->raise();
+    if (wasVisible)
+        m_quickWindow->raise();
     m_quickWindow->requestActivate();
     if (!wasVisible && m_root)
         m_root->viewDidAppear(false);

@@ -1,5 +1,8 @@
 #include "cli/Cli.h"
 
+#include "cli/ImportCommands.h"
+#include "cli/PdfCommands.h"
+
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
 #include "store/ItemKinds.h"
@@ -65,13 +68,17 @@ public:
     int run(const QStringList& args)
     {
         if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-            m_out << kUsage;
+            m_out << kUsage << kPdfUsage << kImportUsage;
             return args.isEmpty() ? usage : ok;
         }
+        if (isPdfCommand(args.first()))
+            return runPdfCommand(args.first(), args.mid(1), m_out, m_err);
         if (!m_manager.userRoot())
             return fail(genericMessage());
         const QString command = args.first();
         const QStringList rest = args.mid(1);
+        if (isImportCommand(command))
+            return runImportCommand(command, rest, m_manager, m_out, m_err);
         if (command == QLatin1String("ls"))
             return ls(rest);
         if (command == QLatin1String("mkdir"))

@@ -717,7 +717,7 @@ ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
 }
 
 ExtractionResult extractRARArchive(const Path& archive, const Path& destinationFolder,
-    const std::function<void(double)>& progress, const std::function<bool()>& cancelled)
+    const std::function<void(double)>& progress, const std::function<bool()>& cancelled, const Path& stagingParent)
 {
     Utf8ThreadLocale utf8;
 
@@ -734,7 +734,7 @@ ExtractionResult extractRARArchive(const Path& archive, const Path& destinationF
     // folder of its own, and only a complete, correct result is moved into place without
     // replacing anything.
     std::string error;
-    const auto staging = makeStagingFolder(destinationFolder, error);
+    const auto staging = makeStagingFolder(stagingParent.empty() ? destinationFolder : stagingParent, error);
     if (!staging)
         return failure(error);
 

@@ -34,9 +34,12 @@ ExtractionResult extractZIPArchive(const std::filesystem::path& archive, const s
 // keeping the archive's folder structure: the archive's folders merge with existing folders of the
 // same name, and extraction fails when any file of the archive (or a folder of it, against a file
 // or link) would land on something that exists. Entries are first unpacked into a hidden folder
-// inside destinationFolder and moved into place only when the whole archive unpacked correctly; a
-// failure removes every item this extraction placed there.
+// inside stagingParent (destinationFolder when empty; pass a folder outside the library on the same
+// file system so that an interrupted extraction leaves nothing in a listed folder) and moved into
+// place only when the whole archive unpacked correctly; a failure removes every item this
+// extraction placed there.
 ExtractionResult extractRARArchive(const std::filesystem::path& archive, const std::filesystem::path& destinationFolder,
-    const std::function<void(double)>& progress, const std::function<bool()>& cancelled = {});
+    const std::function<void(double)>& progress, const std::function<bool()>& cancelled = {},
+    const std::filesystem::path& stagingParent = {});
 
 } // namespace sheaf

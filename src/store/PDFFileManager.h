@@ -8,10 +8,12 @@
 #include "store/ItemKinds.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,6 +22,22 @@ namespace sheaf {
 
 using OptionalURL = std::optional<QUrl>;
 using DateProvider = std::function<std::chrono::system_clock::time_point()>;
+
+class ExtractionProgress;
+class PDFDocument;
+class SourceImage;
+
+// An archive extraction that failed: the archive is damaged, truncated, encrypted, incomplete, would
+// clash with existing files, the disk is full, or the extraction was cancelled. The text is for
+// logs; the user sees the generic alert.
+class ExtractionError : public StoreError {
+public:
+    explicit ExtractionError(std::string reason) : m_reason(std::move(reason)) {}
+    const char* what() const noexcept override { return m_reason.c_str(); }
+
+private:
+    std::string m_reason;
+};
 
 // A stored signature drawing file: its identifier (file name without extension) and its data.
 struct SignatureFile {
@@ -55,6 +73,21 @@ public:
     virtual void saveSignatureData(const QByteArray& data, const QString& name) = 0;
     virtual std::vector<SignatureFile> loadSignatures() const = 0;
     virtual void deleteSignature(const QString& containing) = 0;
+
+    // Import (PDFFileManagerImport.cpp). Synchronous: call them off the main thread.
+    virtual QUrl uniqueImportLocation(const QUrl& target, const QUrl& source) const = 0;
+    virtual std::optional<QUrl> importFile(const QUrl& file, const DirectoryURL& folder) = 0;
+    virtual QUrl importDocument(const QUrl& file, const QUrl& target) = 0;
+    virtual std::optional<QUrl> importArchive(const QUrl& file, const QUrl& target) = 0;
+    virtual std::optional<QUrl> importImage(const QUrl& file, const DirectoryURL& destination) = 0;
+    virtual QUrl importOtherFile(const QUrl& file, const DirectoryURL& destination) = 0;
+    virtual QUrl saveImageAsDocument(const SourceImage& image, const QString& name, const QUrl& folder) = 0;
+    virtual QUrl importPhoto(const SourceImage& image, const DirectoryURL& folder) = 0;
+    virtual void writeDocument(PDFDocument& document, const QUrl& file) = 0;
+
+    // Extraction: asynchronous, on a worker thread.
+    virtual QFuture<void> decompressZIP(const QUrl& archive, const QUrl& destination, ExtractionProgress* progress) = 0;
+    virtual QFuture<void> decompressRAR(const QUrl& archive, const QUrl& destinationFolder, ExtractionProgress* progress) = 0;
 };
 
 class PDFFileManager : public PDFFileManaging {
@@ -146,6 +179,69 @@ public:
     // Decides whether a signature file's data decodes as a drawing; files that do not are skipped
     // by loadSignatures(). By default any non-empty data passes.
     void setDrawingValidator(std::function<bool(const QByteArray&)> validator);
+
+    // MARK: Import and extraction (PDFFileManagerImport.cpp)
+    //
+    // A picked file is read through its resolved path (symbolic links followed); one that cannot be
+    // opened for reading is not readable. Nothing ever replaces an existing item: a taken name gets
+    // the next free "name - n" (uniqueImportLocation), and documents are written to a temporary file
+    // first and linked into place. Imports run synchronously on the caller's thread (a worker
+    // thread); they send availableURLs from there.
+
+    // Limits of an imported PDF document.
+    static constexpr int maxImportPageCount = 1000;
+    static constexpr std::uint64_t maxImportFileSize = 250'000'000;
+
+    // target unchanged when nothing is there; otherwise target's folder / (source's name without
+    // extension + " - " + n + target's extension), n starting at the number of entries of that folder
+    // whose name without extension contains source's, counting on until the name is free.
+    QUrl uniqueImportLocation(const QUrl& target, const QUrl& source) const override;
+    // Dispatches a picked file on its lower-cased extension: "pdf" to importDocument, "zip" and "rar"
+    // to importArchive (both to folder / the file's name), "jpg", "png", "heif", "heic" to
+    // importImage, anything else to importOtherFile. Returns where the file went; empty when the
+    // archive or image import failed silently. Throws what the import throws.
+    std::optional<QUrl> importFile(const QUrl& file, const DirectoryURL& folder) override;
+    // The checks in order (readable, a PDF, not encrypted, at least one and at most 1000 pages, at
+    // most 250,000,000 bytes), then the file's bytes copied to a free location. Throws Error. Returns the new
+    // document's location.
+    QUrl importDocument(const QUrl& file, const QUrl& target) override;
+    // Copies the archive unchanged to a free location. Never throws: a failure is logged and gives
+    // no location.
+    std::optional<QUrl> importArchive(const QUrl& file, const QUrl& target) override;
+    // The picture as a one-page document destination / (name + ".pdf"), under a free name. An
+    // unreadable file gives no location; bytes that are no picture throw Error(fileNotSupported); a
+    // failed write is thrown.
+    std::optional<QUrl> importImage(const QUrl& file, const DirectoryURL& destination) override;
+    // As importImage for any other extension: an unreadable file throws Error(fileNotSupported),
+    // one that is no picture or cannot be written Error(unableToWriteFile).
+    QUrl importOtherFile(const QUrl& file, const DirectoryURL& destination) override;
+    // Writes the picture as a one-page document folder / (name + ".pdf"), the page the picture's
+    // own size. A null picture throws Error(fileNotSupported) and writes nothing; a taken name or a
+    // failed write throws FileSystemError.
+    QUrl saveImageAsDocument(const SourceImage& image, const QString& name, const QUrl& folder) override;
+    // saveImageAsDocument under a new upper-case UUID name.
+    QUrl importPhoto(const SourceImage& image, const DirectoryURL& folder) override;
+    // Creates the file's folder when missing, then writes the document as a new file (temporary
+    // file, synced, linked into place). Throws FileSystemError on failure, file_exists when
+    // anything is at file already.
+    void writeDocument(PDFDocument& document, const QUrl& file) override;
+
+    // Extracts a ZIP archive into the new folder destination (which must not exist): the archive
+    // goes into a scratch folder in the temporary directory first, then every PDF document and
+    // picture found at any depth lands flat in destination (pictures as one-page documents, taken
+    // names numbered), everything else is left out; the scratch folder is removed in the end.
+    // Extracts a RAR archive into destinationFolder keeping its structure, refused when
+    // destinationFolder / (the archive's name capitalised) exists.
+    // Both run on the global thread pool and report a fraction to progress (from the main queue;
+    // no fraction once failed). On success they set lastDecompressedURL to the archive and refresh.
+    // A failure (PlainError for a taken destination, ExtractionError otherwise) finishes the future
+    // with that exception and leaves nothing of the archive behind. Cancelling the future stops the
+    // extraction, which then fails. The worker does not use the manager object.
+    QFuture<void> decompressZIP(const QUrl& archive, const QUrl& destination, ExtractionProgress* progress) override;
+    QFuture<void> decompressRAR(const QUrl& archive, const QUrl& destinationFolder, ExtractionProgress* progress) override;
+    // The check name of a RAR archive: its name without extension with the first letter of each
+    // word (words split by white space) in upper case and the rest in lower case.
+    static QString capitalizedWords(const QString& text);
 
     // Removes Recently deleted items whose deletion lies more than 30 whole days back. Run once
     // by construction; public for tests and the command line.

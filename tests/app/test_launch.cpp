@@ -8,6 +8,7 @@
 #include "app/Application.h"
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
+#include "app/EnvironmentController.h"
 #include "app/NotificationCenter.h"
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
@@ -277,6 +278,25 @@ private slots:
         QTRY_VERIFY(launch.interfaceUp());
         QVERIFY(!launch.root()->homeViewModel());
         QVERIFY(!launch.root()->homeScreen());
+    }
+
+    void containerTakesTheDateFromTheEnvironment()
+    {
+        // An item deleted "now" is purged by a container whose environment says 40 days later.
+        QTemporaryDir documents;
+        {
+            Dependencies first(documents.path(), nullptr);
+            QDir(first.pdfFileManager().userRoot()->toLocalFile()).mkpath(QStringLiteral("Old"));
+            first.pdfFileManager().deleteItem(
+                QUrl::fromLocalFile(first.pdfFileManager().userRoot()->toLocalFile() + QStringLiteral("Old/")));
+            QCOMPARE(PDFFileManager::contentsOfDirectory(*first.pdfFileManager().deletedRoot()).size(), size_t(1));
+        }
+        EnvironmentController& environment = EnvironmentController::current();
+        const auto live = environment.date;
+        environment.date = [] { return std::chrono::system_clock::now() + std::chrono::hours(24 * 40); };
+        Dependencies later(documents.path(), nullptr);
+        environment.date = live;
+        QCOMPARE(PDFFileManager::contentsOfDirectory(*later.pdfFileManager().deletedRoot()).size(), size_t(0));
     }
 
     void geometryChangeIsPosted()

@@ -72,7 +72,8 @@ inline QByteArray foreignDocument()
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 6 0 R"
         " /Annots [8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R "
+        ">>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         stream("", page1),
         stream("", page2),
@@ -80,7 +81,8 @@ inline QByteArray foreignDocument()
         " /CA 0.5 /BS << /W 3 >> /F 4 >>",
         "<< /Type /Annot /Subtype /Highlight /Rect [72 695 150 712] /QuadPoints [72 712 150 712 72 695 150 695]"
         " /C [1 1 0] /Contents (marked) /T (someone) /Popup 14 0 R >>",
-        "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /A << /S /URI /URI (https://example.invalid/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /A << /S /URI /URI "
+        "(https://example.invalid/) >> >>",
         "<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /C [0 1 0] >>",
         "<< /Type /Annot /Subtype /Text /Rect [400 700 420 720] /Contents (note) /Popup 13 0 R >>",
         "<< /Type /Annot /Subtype /Popup /Parent 12 0 R /Rect [420 600 520 700] >>",
@@ -92,7 +94,8 @@ inline QByteArray foreignDocument()
 // every page says "needle".
 inline QByteArray textDocument(int pages)
 {
-    std::vector<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
+    std::vector<QByteArray> objects
+        = { "<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
     QByteArray kids;
     for (int i = 0; i < pages; ++i) {
         const int pageNumber = int(objects.size()) + 1;
@@ -100,8 +103,9 @@ inline QByteArray textDocument(int pages)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 3 0 R >> >>"
                           " /Contents "
             + QByteArray::number(pageNumber + 1) + " 0 R >>");
-        objects.push_back(stream("", textContent({ { 20, 250, "page " + QByteArray::number(i) }, { 20, 230, "a needle in it" },
-                                         { 20, 210, "lorem ipsum dolor sit amet" } })));
+        objects.push_back(stream("",
+            textContent({ { 20, 250, "page " + QByteArray::number(i) }, { 20, 230, "a needle in it" },
+                { 20, 210, "lorem ipsum dolor sit amet" } })));
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     return buildPdf(objects);
@@ -135,7 +139,8 @@ inline QByteArray run(const QString& program, const QStringList& arguments, QLis
 // qpdf's structural check of a file (exit 0: no errors; 3: warnings only).
 inline bool qpdfCheck(const stdfs::path& path)
 {
-    return !run(QStringLiteral("qpdf"), { QStringLiteral("--check"), QString::fromStdString(path.string()) }, { 0 }).isNull();
+    return !run(QStringLiteral("qpdf"), { QStringLiteral("--check"), QString::fromStdString(path.string()) }, { 0 })
+                .isNull();
 }
 
 // Page `page` (from 1) drawn by Poppler at 72 dpi: one pixel a point.
@@ -143,9 +148,10 @@ inline QImage popplerRender(const stdfs::path& path, int page, const QTemporaryD
 {
     const QString prefix = scratch.path() + QStringLiteral("/poppler");
     const QString number = QString::number(page);
-    if (run(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                            QStringLiteral("-singlefile"), QStringLiteral("-f"), number, QStringLiteral("-l"),
-                                            number, QString::fromStdString(path.string()), prefix })
+    if (run(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                QStringLiteral("-f"), number, QStringLiteral("-l"), number, QString::fromStdString(path.string()),
+                prefix })
             .isNull())
         return {};
     return QImage(prefix + QStringLiteral(".png"));

@@ -119,6 +119,18 @@ private slots:
             // Reading the first page must terminate, whatever the page tree looks like.
             if (pages > 0 && !encrypted)
                 QVERIFY(!doc->pageSize(0).isEmpty());
+            // So must loading its annotations and text, drawing it, a find and a write.
+            if (pages > 0) {
+                (void)doc->page(0)->annotations();
+                (void)doc->page(0)->selectionForAll();
+                (void)doc->renderPage(0, 0.25);
+            }
+            (void)doc->findString(QStringLiteral("a"));
+            const stdfs::path copy = dir() / "hostile-copy.pdf";
+            if (doc->write(copy)) {
+                QCOMPARE(pdfPageCount(copy), pages);
+                stdfs::remove(copy);
+            }
         }
         QCOMPARE(pdfPageCount(path), doc ? pages : 0);
     }

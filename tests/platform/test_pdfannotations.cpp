@@ -142,7 +142,8 @@ Expected expect(const PDFAnnotation& a)
         dynamic_cast<const PDFImageAnnotation*>(&a) != nullptr };
 }
 
-void compareAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& actual, const std::vector<Expected>& expected)
+void compareAnnotations(
+    const std::vector<std::shared_ptr<PDFAnnotation>>& actual, const std::vector<Expected>& expected)
 {
     QCOMPARE(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
@@ -151,10 +152,17 @@ void compareAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& actua
         const QString at = QStringLiteral("annotation %1 (%2)").arg(i).arg(e.type);
         QCOMPARE(a.type(), e.type);
         QVERIFY2(sameRect(a.bounds(), e.bounds),
-            qPrintable(at + QStringLiteral(" bounds %1,%2 %3x%4").arg(a.bounds().x()).arg(a.bounds().y()).arg(a.bounds().width()).arg(a.bounds().height())));
-        QVERIFY2(sameColor(a.color(), e.color), qPrintable(at + QStringLiteral(" colour ") + a.color().name(QColor::HexArgb)));
+            qPrintable(at
+                + QStringLiteral(" bounds %1,%2 %3x%4")
+                      .arg(a.bounds().x())
+                      .arg(a.bounds().y())
+                      .arg(a.bounds().width())
+                      .arg(a.bounds().height())));
+        QVERIFY2(sameColor(a.color(), e.color),
+            qPrintable(at + QStringLiteral(" colour ") + a.color().name(QColor::HexArgb)));
         QVERIFY2(fuzzyEqual(a.border() ? a.border()->lineWidth : -1, e.border), qPrintable(at));
-        QVERIFY2(samePaths(a.paths(), e.paths), qPrintable(at + QStringLiteral(": ") + describe(a.paths()) + QStringLiteral(" != ") + describe(e.paths)));
+        QVERIFY2(samePaths(a.paths(), e.paths),
+            qPrintable(at + QStringLiteral(": ") + describe(a.paths()) + QStringLiteral(" != ") + describe(e.paths)));
         QCOMPARE(dynamic_cast<const PDFImageAnnotation*>(&a) != nullptr, e.picture);
     }
 }
@@ -164,7 +172,8 @@ void compareAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& actua
 int countPixels(const QImage& image, const QRectF& pageRect, double h, const std::function<bool(QColor)>& test)
 {
     int count = 0;
-    const QRect area = QRectF(pageRect.left(), h - pageRect.bottom(), pageRect.width(), pageRect.height()).toAlignedRect();
+    const QRect area
+        = QRectF(pageRect.left(), h - pageRect.bottom(), pageRect.width(), pageRect.height()).toAlignedRect();
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.rect().contains(x, y) && test(image.pixelColor(x, y)))
@@ -172,20 +181,38 @@ int countPixels(const QImage& image, const QRectF& pageRect, double h, const std
     return count;
 }
 
-bool reddish(QColor c) { return c.red() > 180 && c.green() < 170 && c.blue() < 170; }
-bool greenish(QColor c) { return c.green() > 100 && c.red() < 100 && c.blue() < 100; }
-bool bluish(QColor c) { return c.blue() > 180 && c.red() < 100 && c.green() < 100; }
-bool yellowish(QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 120; }
-bool blackish(QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; }
+bool reddish(QColor c)
+{
+    return c.red() > 180 && c.green() < 170 && c.blue() < 170;
+}
+bool greenish(QColor c)
+{
+    return c.green() > 100 && c.red() < 100 && c.blue() < 100;
+}
+bool bluish(QColor c)
+{
+    return c.blue() > 180 && c.red() < 100 && c.green() < 100;
+}
+bool yellowish(QColor c)
+{
+    return c.red() > 200 && c.green() > 200 && c.blue() < 120;
+}
+bool blackish(QColor c)
+{
+    return c.red() < 80 && c.green() < 80 && c.blue() < 80;
+}
 
 QByteArray showObject(const stdfs::path& path, int number)
 {
-    return run(QStringLiteral("qpdf"), { QStringLiteral("--show-object=%1").arg(number), QString::fromStdString(path.string()) }, { 0, 3 });
+    return run(QStringLiteral("qpdf"),
+        { QStringLiteral("--show-object=%1").arg(number), QString::fromStdString(path.string()) }, { 0, 3 });
 }
 
 bool references(const QByteArray& object, int number)
 {
-    return QRegularExpression(QStringLiteral("(^|[^0-9])%1 0 R").arg(number)).match(QString::fromLatin1(object)).hasMatch();
+    return QRegularExpression(QStringLiteral("(^|[^0-9])%1 0 R").arg(number))
+        .match(QString::fromLatin1(object))
+        .hasMatch();
 }
 
 } // namespace
@@ -316,6 +343,9 @@ private slots:
         const QByteArray original = readFile(path);
         auto doc = PDFDocument::open(path);
         PDFPage* page = doc->page(0);
+        // Drawing the page makes MuPDF synthesize the square's missing appearance: that stays out of
+        // the file.
+        QVERIFY(!doc->renderPage(0, 0.5).isNull());
         auto foreignInk = page->annotations()[0];
         auto foreignHighlight = page->annotations()[1];
 
@@ -325,9 +355,11 @@ private slots:
         page->addAnnotation(ink(QRectF(300, 500, 100, 0), QColor::fromRgbF(1, 0, 0, 0.6), 4,
             { chain({ QPointF(0, 0), QPointF(50, 0), QPointF(100, 0) }) }));
         page->addAnnotation(ink(QRectF(200, 400, 80, 40), QColor(0, 160, 0), 2,
-            { chain({ QPointF(0, 0), QPointF(20, 30), QPointF(40, 0) }), chain({ QPointF(60, 10), QPointF(80, 40) }) }));
+            { chain({ QPointF(0, 0), QPointF(20, 30), QPointF(40, 0) }),
+                chain({ QPointF(60, 10), QPointF(80, 40) }) }));
         // Bounds larger than the paths, as after a pixel erase.
-        page->addAnnotation(ink(QRectF(350, 200, 100, 50), QColor(0, 0, 0), 1, { chain({ QPointF(10, 10), QPointF(30, 20) }) }));
+        page->addAnnotation(
+            ink(QRectF(350, 200, 100, 50), QColor(0, 0, 0), 1, { chain({ QPointF(10, 10), QPointF(30, 20) }) }));
         page->addAnnotation(markup(QRectF(72, 677, 100, 14), PDFAnnotationSubtype::highlight));
         page->addAnnotation(markup(QRectF(72, 657, 60, 14), PDFAnnotationSubtype::underline));
         page->addAnnotation(markup(QRectF(150, 657, 40, 14), PDFAnnotationSubtype::strikeOut));
@@ -351,7 +383,8 @@ private slots:
         QVERIFY(written.startsWith(original)); // an update appended to the original bytes
         const QByteArray update = written.mid(original.size());
         for (int untouched : { 5, 10, 11, 12, 13, 14 })
-            QVERIFY2(!update.contains("\n" + QByteArray::number(untouched) + " 0 obj"), qPrintable(QString::number(untouched)));
+            QVERIFY2(!update.contains("\n" + QByteArray::number(untouched) + " 0 obj"),
+                qPrintable(QString::number(untouched)));
         QVERIFY(update.contains("\n8 0 obj")); // the changed ink, under its own number
         QVERIFY(qpdfCheck(path));
 
@@ -383,7 +416,8 @@ private slots:
         QVERIFY(countPixels(poppler, QRectF(150, 663, 40, 2), 792, blackish) > 40);
         QVERIFY(countPixels(poppler, QRectF(402, 105, 36, 33), 792, reddish) > 800);
         QVERIFY(countPixels(poppler, QRectF(442, 105, 36, 33), 792, bluish) > 800);
-        QVERIFY(countPixels(poppler, QRectF(110, 105, 100, 50), 792, bluish) + countPixels(poppler, QRectF(110, 105, 100, 50), 792,
+        QVERIFY(countPixels(poppler, QRectF(110, 105, 100, 50), 792, bluish)
+                + countPixels(poppler, QRectF(110, 105, 100, 50), 792,
                     [](QColor c) { return c.blue() > 200 && c.red() < 200 && c.red() > 60; })
             > 50); // the moved foreign stroke, half transparent blue
         QCOMPARE(countPixels(poppler, QRectF(72, 696, 78, 15), 792, yellowish), 0); // removed highlight
@@ -444,8 +478,9 @@ private slots:
         } else if (kind == QLatin1String("objstm")) {
             const stdfs::path plain = dir() / "plain.pdf";
             QVERIFY(writeFile(plain, bytes));
-            QVERIFY(!run(QStringLiteral("qpdf"), { QStringLiteral("--object-streams=generate"), QString::fromStdString(plain.string()),
-                                                     QString::fromStdString(path.string()) })
+            QVERIFY(!run(QStringLiteral("qpdf"),
+                { QStringLiteral("--object-streams=generate"), QString::fromStdString(plain.string()),
+                    QString::fromStdString(path.string()) })
                          .isNull());
         } else {
             QVERIFY(writeFile(path, bytes));
@@ -458,7 +493,8 @@ private slots:
         PDFPage* page = doc->page(0);
         QCOMPARE(page->annotations().size(), std::size_t(2));
         page->annotations()[0]->setColor(QColor(255, 0, 0)); // the foreign ink: replaced in place
-        page->addAnnotation(ink(QRectF(300, 300, 50, 50), QColor(0, 128, 0), 2, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        page->addAnnotation(
+            ink(QRectF(300, 300, 50, 50), QColor(0, 128, 0), 2, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
         std::vector<Expected> expected;
         for (const auto& a : page->annotations())
             expected.push_back(expect(*a));
@@ -479,6 +515,51 @@ private slots:
         QCOMPARE(PDFDocument::open(path)->pageCount(), 2);
     }
 
+    // A damaged file that MuPDF repairs only while the annotations are stored, losing objects it
+    // had read before: the unchanged annotations are made anew instead of referring to nothing.
+    void documentRepairedWhileOpen()
+    {
+        const stdfs::path path = dir() / "repaired-while-open.pdf";
+        std::error_code ec;
+        QVERIFY(fs::copyNoReplace(stdfs::path(SHEAF_TEST_FIXTURES) / "pdf" / "repaired-while-open.pdf", path, ec));
+        auto doc = PDFDocument::open(path);
+        QVERIFY(doc);
+        PDFPage* page = doc->page(0);
+        const std::size_t loaded = page->annotations().size();
+        QCOMPARE(loaded, std::size_t(25));
+        page->annotations().front()->setBounds(QRectF(1, 2, 3, 4));
+        page->addAnnotation(ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
+        std::vector<Expected> expected;
+        for (const auto& a : page->annotations())
+            expected.push_back(expect(*a));
+        const stdfs::path copy = dir() / "repaired-copy.pdf";
+        QString error;
+        QVERIFY2(doc->write(copy, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);
+        QVERIFY(qpdfCheck(copy));
+        compareAnnotations(PDFDocument::open(copy)->page(0)->annotations(), expected);
+    }
+
+    // A damaged trailer names an object that is no encryption dictionary: MuPDF reads the file
+    // unencrypted, and writes it unencrypted too (keeping the entry would make it unreadable).
+    void damagedEncryptEntry()
+    {
+        const stdfs::path path = dir() / "bogus-encrypt-entry.pdf";
+        std::error_code ec;
+        QVERIFY(fs::copyNoReplace(stdfs::path(SHEAF_TEST_FIXTURES) / "pdf" / "bogus-encrypt-entry.pdf", path, ec));
+        auto doc = PDFDocument::open(path);
+        QVERIFY(doc);
+        QCOMPARE(doc->pageCount(), 1);
+        doc->page(0)->addAnnotation(ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);
+        auto reopened = PDFDocument::open(path);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->pageCount(), 1);
+        QCOMPARE(reopened->page(0)->annotations().size(), std::size_t(1));
+    }
+
     void newDocumentWithAnnotations()
     {
         auto doc = PDFDocument::createEmpty();
@@ -487,7 +568,8 @@ private slots:
         QVERIFY(doc->insertPage(*PDFPage::fromImage(white), 0));
         PDFPage* page = doc->page(0);
         QVERIFY(page && page->annotations().empty());
-        page->addAnnotation(ink(QRectF(20, 20, 100, 50), QColor(255, 0, 0), 5, { chain({ QPointF(0, 0), QPointF(100, 50) }) }));
+        page->addAnnotation(
+            ink(QRectF(20, 20, 100, 50), QColor(255, 0, 0), 5, { chain({ QPointF(0, 0), QPointF(100, 50) }) }));
         const stdfs::path path = dir() / "new.pdf";
         QString error;
         QVERIFY2(doc->write(path, &error), qPrintable(error));
@@ -530,7 +612,8 @@ private slots:
         QVERIFY(writeFile(path, foreignDocument()));
         const QByteArray original = readFile(path);
         auto doc = PDFDocument::open(path);
-        doc->page(0)->addAnnotation(ink(QRectF(10, 10, 50, 50), QColor(0, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        doc->page(0)->addAnnotation(
+            ink(QRectF(10, 10, 50, 50), QColor(0, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
         QString error;
         {
             FileSizeLimit limit(std::size_t(original.size()) + 64);

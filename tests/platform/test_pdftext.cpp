@@ -117,8 +117,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<std::vector<int>>("pages");
-        QTest::newRow("the") << "the" << QStringList { "The", "the", "THE", "the", "the" } << std::vector<int> { 0, 0, 0, 1, 1 };
-        QTest::newRow("THE") << "THE" << QStringList { "The", "the", "THE", "the", "the" } << std::vector<int> { 0, 0, 0, 1, 1 };
+        QTest::newRow("the") << "the" << QStringList { "The", "the", "THE", "the", "the" }
+                             << std::vector<int> { 0, 0, 0, 1, 1 };
+        QTest::newRow("THE") << "THE" << QStringList { "The", "the", "THE", "the", "the" }
+                             << std::vector<int> { 0, 0, 0, 1, 1 };
         QTest::newRow("across a line break") << "jumps over" << QStringList { "jumps\nover" } << std::vector<int> { 0 };
         QTest::newRow("nothing") << "zanzibar" << QStringList {} << std::vector<int> {};
         QTest::newRow("empty") << "" << QStringList {} << std::vector<int> {};
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(doc->pageCount(), 400);
         Recorder recorder;
         bool onMain = true;
-        recorder.onMatch = [&](const PDFSelection&) { onMain = onMain && QThread::currentThread() == qApp->thread(); };
+        recorder.onMatch = [&](const PDFSelection&) { onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread(); };
         doc->setDelegate(&recorder);
         doc->beginFindString(QStringLiteral("NEEDLE"));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.ends, 1, 60000);

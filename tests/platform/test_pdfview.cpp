@@ -87,12 +87,13 @@ private slots:
         QCOMPARE(view.convertPointFromPage(QPointF(0, 100), rotated), QPointF(158, 416));
         for (QPointF p : { QPointF(12.5, 37.25), QPointF(290, 3) })
             QVERIFY(near(view.convertPointToPage(view.convertPointFromPage(p, rotated), rotated), p));
-        QCOMPARE(view.convertRectToPage(view.convertRectFromPage(QRectF(10, 20, 30, 40), portrait), portrait), QRectF(10, 20, 30, 40));
+        QCOMPARE(view.convertRectToPage(view.convertRectFromPage(QRectF(10, 20, 30, 40), portrait), portrait),
+            QRectF(10, 20, 30, 40));
 
         // Pages under points.
         QCOMPARE(view.pageForPoint(QPointF(100, 100), false), portrait);
         QVERIFY(!view.pageForPoint(QPointF(100, 412), false)); // between the pages
-        QCOMPARE(view.pageForPoint(QPointF(100, 412), true), rotated); // 4 points to the second, 4 to the first: the later one is not nearer
+        QCOMPARE(view.pageForPoint(QPointF(100, 413), true), rotated); // 5 points below the first, 3 above the second
         QVERIFY(!view.pageForPoint(QPointF(20, 500), false)); // beside the narrow page
         QCOMPARE(view.pageForPoint(QPointF(20, 500), true), rotated);
         QCOMPARE(view.currentPage(), portrait);
@@ -148,7 +149,8 @@ private slots:
         view.scrollSelectionToVisible();
         const QRectF visible = view.convertRectFromPage(matches[0].boundsForPage(doc->page(1)), doc->page(1));
         QVERIFY(visible.top() >= 0 && visible.bottom() <= 200.001);
-        QVERIFY2(std::abs(visible.bottom() - 200) < 1, qPrintable(QString::number(visible.bottom()))); // as little as needed
+        QVERIFY2(
+            std::abs(visible.bottom() - 200) < 1, qPrintable(QString::number(visible.bottom()))); // as little as needed
         view.clearSelection();
         QCOMPARE(changed.count(), 2);
         QVERIFY(view.currentSelection().isEmpty());

@@ -140,7 +140,8 @@ std::optional<QColor> markupColor(const QString& subtype)
 
 bool isAnnotationOfSubtype(const PDFAnnotation& annotation, const QString& subtype)
 {
-    return QLatin1Char('/') + annotation.type() == (subtype.startsWith(QLatin1Char('/')) ? subtype : QLatin1Char('/') + subtype);
+    return QLatin1Char('/') + annotation.type()
+        == (subtype.startsWith(QLatin1Char('/')) ? subtype : QLatin1Char('/') + subtype);
 }
 
 // --- PDFImageAnnotation -------------------------------------------------------------------------

@@ -250,7 +250,11 @@ int mu_saveDocument(fz_context* ctx, pdf_document* doc, const char* path, char* 
 {
     int rc = 0;
     fz_var(rc);
-    const pdf_write_options options = writeOptions();
+    pdf_write_options options = writeOptions();
+    // A document read without decryption was not encrypted as far as MuPDF could tell: an Encrypt
+    // entry left in its trailer (a damaged one) would make the written file unreadable.
+    if (!doc->crypt)
+        options.do_encrypt = PDF_ENCRYPT_NONE;
     fz_try(ctx)
     {
         pdf_save_document(ctx, doc, path, &options);
@@ -509,8 +513,10 @@ void mu_dropImage(fz_context* ctx, fz_image* image)
     fz_drop_image(ctx, image);
 }
 
-// Adds a page of width x height points that shows image over its whole area, at index `at`.
-int mu_insertImagePage(fz_context* ctx, pdf_document* doc, fz_image* image, float width, float height, int at)
+// Adds a page of width x height points that shows image over its whole area, placed by the content
+// matrix `placement`, at index `at`.
+int mu_insertImagePage(
+    fz_context* ctx, pdf_document* doc, fz_image* image, float width, float height, fz_matrix placement, int at)
 {
     pdf_obj* imageRef = nullptr;
     pdf_obj* resources = nullptr;
@@ -529,7 +535,8 @@ int mu_insertImagePage(fz_context* ctx, pdf_document* doc, fz_image* image, floa
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
         pdf_dict_puts(ctx, xobjects, "Im0", imageRef);
         contents = fz_new_buffer(ctx, 64);
-        fz_append_printf(ctx, contents, "q\n%g 0 0 %g 0 0 cm\n/Im0 Do\nQ\n", width, height);
+        fz_append_printf(ctx, contents, "q\n%g %g %g %g %g %g cm\n/Im0 Do\nQ\n", placement.a, placement.b, placement.c,
+            placement.d, placement.e, placement.f);
         page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, width, height), 0, resources, contents);
         pdf_insert_page(ctx, doc, at, page);
     }
@@ -646,12 +653,14 @@ void mu_loadPicture(fz_context* ctx, pdf_document* doc, pdf_obj* annot, RawAnnot
         pdf_obj* xobjects = pdf_dict_get(ctx, pdf_dict_get(ctx, normal, PDF_NAME(Resources)), PDF_NAME(XObject));
         if (pdf_is_stream(ctx, normal) && pdf_dict_len(ctx, xobjects) == 1) {
             pdf_obj* xobject = pdf_dict_get_val(ctx, xobjects, 0);
-            if (pdf_is_stream(ctx, xobject) && pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image))) {
+            if (pdf_is_stream(ctx, xobject)
+                && pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image))) {
                 image = pdf_load_image(ctx, doc, xobject);
                 if (std::int64_t(image->w) * image->h <= maxPicturePixels && image->w > 0 && image->h > 0) {
                     raw->picture = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
                     if (image->mask && image->mask->w == image->w && image->mask->h == image->h)
-                        raw->pictureMask = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+                        raw->pictureMask
+                            = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
                 }
             }
         }
@@ -700,7 +709,7 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotat
             raw.subtype = subtype;
             raw.rect = pdf_dict_get_rect(ctx, ref, PDF_NAME(Rect));
             pdf_obj* inset = pdf_dict_gets(ctx, ref, "RD");
-            if (subtype == subtypeInk && pdf_array_len(ctx, inset) == 4) {
+            if (pdf_array_len(ctx, inset) == 4) {
                 raw.hasInset = 1;
                 for (int k = 0; k < 4; ++k)
                     raw.inset[k] = pdf_to_real(ctx, pdf_array_get(ctx, inset, k));
@@ -802,7 +811,8 @@ int containsNumber(const int* numbers, int count, int number)
 
 // An annotation dictionary for spec, based on `base` (the replaced annotation, whose other entries
 // are kept) or new.
-pdf_obj* mu_annotationDict(fz_context* ctx, pdf_document* doc, pdf_obj* pageRef, const AnnotationSpec* spec, pdf_obj* base)
+pdf_obj* mu_annotationDict(
+    fz_context* ctx, pdf_document* doc, pdf_obj* pageRef, const AnnotationSpec* spec, pdf_obj* base)
 {
     pdf_obj* dict = nullptr;
     pdf_obj* form = nullptr;
@@ -818,8 +828,8 @@ pdf_obj* mu_annotationDict(fz_context* ctx, pdf_document* doc, pdf_obj* pageRef,
     {
         if (base) {
             dict = pdf_copy_dict(ctx, base);
-            static const char* const replaced[] = { "AP", "AS", "InkList", "QuadPoints", "Rect", "C", "CA", "BS",
-                "Border", "RD" };
+            static const char* const replaced[]
+                = { "AP", "AS", "InkList", "QuadPoints", "Rect", "C", "CA", "BS", "Border", "RD" };
             for (const char* key : replaced)
                 pdf_dict_dels(ctx, dict, key);
         } else {
@@ -909,7 +919,8 @@ pdf_obj* mu_annotationDict(fz_context* ctx, pdf_document* doc, pdf_obj* pageRef,
 // Replaces the annotations of the four subtypes on page `index`: those numbered in `removed` leave
 // the page's Annots (with their pop-ups, unless kept), then specs are added in order; numbers[i]
 // receives the object number of specs[i]. Every other entry of Annots stays where it is. The new
-// Annots array is put in place last, so a failure leaves the page as it was. 0 on success.
+// Annots array is put in place last, so a failure leaves the page as it was (at most objects that
+// nothing refers to are left behind). 0 on success.
 int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const AnnotationSpec* specs, int count,
     const int* removed, int removedCount, int* numbers, char* message)
 {
@@ -949,6 +960,13 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
             const AnnotationSpec* spec = &specs[i];
             if (spec->keepNumber) {
                 ref = pdf_new_indirect(ctx, doc, spec->keepNumber, 0);
+                // A document repaired since it was read may have lost the object: made anew then.
+                if (!pdf_is_dict(ctx, ref) || subtypeOf(ctx, ref) != spec->subtype) {
+                    pdf_drop_obj(ctx, ref);
+                    ref = nullptr;
+                    dict = mu_annotationDict(ctx, doc, pageRef, spec, nullptr);
+                    ref = pdf_add_object(ctx, doc, dict);
+                }
             } else if (spec->reuseNumber) {
                 base = pdf_load_object(ctx, doc, spec->reuseNumber);
                 dict = mu_annotationDict(ctx, doc, pageRef, spec, pdf_is_dict(ctx, base) ? base : nullptr);
@@ -967,9 +985,8 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
             pdf_drop_obj(ctx, base);
             base = nullptr;
         }
-        if (pdf_is_indirect(ctx, old) && pdf_is_array(ctx, old))
-            pdf_update_object(ctx, doc, pdf_to_num(ctx, old), annots);
-        else if (pdf_array_len(ctx, annots) > 0)
+        // The page gets an array of its own: an indirect one may be shared with other pages.
+        if (pdf_array_len(ctx, annots) > 0)
             pdf_dict_put(ctx, page, PDF_NAME(Annots), annots);
         else if (old)
             pdf_dict_del(ctx, page, PDF_NAME(Annots));
@@ -1125,6 +1142,22 @@ struct AnnotationData {
     QByteArray appearance;
 };
 
+// The bounds, when the rectangle holds more than them (a stroke's width, quadrilaterals beyond
+// them), ride along as the differences to the rectangle (left, top, right, bottom).
+void setInset(AnnotationSpec& spec, const QRectF& bounds)
+{
+    const QRectF r = QRectF(QPointF(spec.rect.x0, spec.rect.y0), QPointF(spec.rect.x1, spec.rect.y1));
+    spec.inset[0] = float(bounds.left() - r.left());
+    spec.inset[1] = float(r.bottom() - bounds.bottom());
+    spec.inset[2] = float(r.right() - bounds.right());
+    spec.inset[3] = float(bounds.top() - r.top());
+    spec.hasInset = 0;
+    for (float& v : spec.inset) {
+        v = std::max(0.0f, v);
+        spec.hasInset = spec.hasInset || v > 0;
+    }
+}
+
 void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context* ctx)
 {
     AnnotationSpec& spec = data.spec;
@@ -1197,19 +1230,13 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context*
         if (!visible.isNull())
             rect = rect.united(visible.adjusted(-margin, -margin, margin, margin));
         spec.rect = toFzRect(rect);
-        const QRectF r = QRectF(QPointF(spec.rect.x0, spec.rect.y0), QPointF(spec.rect.x1, spec.rect.y1));
-        spec.hasInset = 1;
-        spec.inset[0] = float(bounds.left() - r.left());
-        spec.inset[1] = float(r.bottom() - bounds.bottom());
-        spec.inset[2] = float(r.right() - bounds.right());
-        spec.inset[3] = float(bounds.top() - r.top());
-        for (float& v : spec.inset)
-            v = std::max(0.0f, v);
+        setInset(spec, bounds);
     } else {
         std::vector<QPolygonF> quads;
         if (annotation.quadrilateralPoints().empty()) {
-            quads.push_back(QPolygonF({ QPointF(bounds.left(), bounds.bottom()), QPointF(bounds.right(), bounds.bottom()),
-                QPointF(bounds.left(), bounds.top()), QPointF(bounds.right(), bounds.top()) }));
+            quads.push_back(
+                QPolygonF({ QPointF(bounds.left(), bounds.bottom()), QPointF(bounds.right(), bounds.bottom()),
+                    QPointF(bounds.left(), bounds.top()), QPointF(bounds.right(), bounds.top()) }));
         } else {
             for (const QPolygonF& q : annotation.quadrilateralPoints())
                 quads.push_back(quadInPage(q, bounds.topLeft()));
@@ -1242,6 +1269,7 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context*
             }
         }
         spec.rect = toFzRect(rect);
+        setInset(spec, bounds);
     }
     ap += "Q\n";
     spec.points = data.points.data();
@@ -1391,8 +1419,9 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
         }
         if (rc != 0)
             return nullptr;
-        page.geometry = pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
-            QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
+        page.geometry
+            = pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
+                  QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
     }
     return &*page.geometry;
 }
@@ -1521,8 +1550,10 @@ bool PDFDocument::insertPage(const PDFPage& page, int index)
     int rc;
     {
         std::lock_guard lock(m_impl->core->mutex);
-        rc = mu_insertImagePage(ctx, m_impl->core->doc, source.image, static_cast<float>(source.width),
-            static_cast<float>(source.height), at);
+        const float width = static_cast<float>(source.width);
+        const float height = static_cast<float>(source.height);
+        rc = mu_insertImagePage(ctx, m_impl->core->doc, source.image, width, height,
+            pdf::imagePlacement(source.orientation, width, height), at);
     }
     m_impl->changed = true;
     if (rc != 0) {
@@ -1630,11 +1661,10 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         for (std::size_t i = 0; i < written.size(); ++i) {
             const auto stored = std::find_if(page->fileAnnotations.begin(), page->fileAnnotations.end(),
                 [&](const PDFPage::Impl::FileAnnotation& f) { return f.annotation.lock() == written[i]; });
-            if (stored != page->fileAnnotations.end() && stored->revision == written[i]->revision()) {
+            // Unchanged annotations stay the objects they are; their data is at hand all the same.
+            if (stored != page->fileAnnotations.end() && stored->revision == written[i]->revision())
                 data[i].spec.keepNumber = stored->number;
-                continue;
-            }
-            if (stored != page->fileAnnotations.end())
+            else if (stored != page->fileAnnotations.end())
                 data[i].spec.reuseNumber = stored->number;
             fillSpec(*written[i], data[i], ctx);
         }
@@ -1674,6 +1704,24 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
             return fail(QStringLiteral("cannot write the document: %1").arg(QString::fromUtf8(message)));
     }
 
+    // What was written must read back with every page before it replaces anything: a damaged file
+    // can make MuPDF write one that it cannot open again (a bogus /Encrypt kept in the trailer).
+    const int expectedPages = int(d.pages.size());
+    auto readsBack = [&](const fs::Path& temp, std::error_code& writeError) {
+        struct stat st { };
+        const int fd = openRegularFile(temp, true, &st);
+        pdf_document* doc = fd >= 0 ? mu_openFromFd(ctx, fd, st.st_size) : nullptr;
+        const int pages = doc ? mu_countPages(ctx, doc) : -1;
+        if (doc)
+            mu_dropDocument(ctx, doc);
+        if (fd >= 0)
+            ::close(fd);
+        if (pages == expectedPages)
+            return true;
+        std::snprintf(message, messageSize, "the written document does not read back");
+        writeError = std::make_error_code(std::errc::io_error);
+        return false;
+    };
     std::error_code ec;
     const bool ok = fs::replaceAtomically(
         path,
@@ -1683,7 +1731,7 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
                     writeError = std::make_error_code(std::errc::io_error);
                     return false;
                 }
-                return true;
+                return readsBack(temp, writeError);
             }
             const int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
             if (out < 0) {
@@ -1700,7 +1748,7 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
                 writeError = std::error_code(errno, std::generic_category());
                 written = false;
             }
-            return written;
+            return written && (mode == PDFWriteMode::copy || readsBack(temp, writeError));
         },
         ec);
     if (update)

@@ -132,6 +132,9 @@ public:
 
     // A page the size of the image (one pixel = one point) that shows it. No page for a null image.
     static std::unique_ptr<PDFPage> fromImage(const QImage& image);
+    // A page showing encoded JPEG data embedded unchanged (no recompression), one pixel one point, upright
+    // for the EXIF orientation given (1-8; others count as 1). No page when the data is no JPEG.
+    static std::unique_ptr<PDFPage> fromEncodedImage(const QByteArray& data, int orientation);
 
     // The size in points of the crop box, as shown (rotation applied).
     double width() const;

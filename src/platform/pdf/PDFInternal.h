@@ -52,6 +52,9 @@ struct PageGeometry {
 // Page points → the box as shown (upper-left origin, y down, rotation applied).
 QTransform displayTransform(const PageGeometry& geometry, PDFDisplayBox box);
 fz_matrix toFzMatrix(const QTransform& t);
+// The content matrix that draws an image of the given EXIF orientation upright over a page of
+// width x height points (PDFImagePage.cpp).
+fz_matrix imagePlacement(int orientation, float width, float height);
 
 // The characters of page `index` of doc in reading order, in page points; page contents only
 // (annotations are not text of the page). Null when the page cannot be read. The caller holds the
@@ -64,7 +67,6 @@ char32_t foldCase(char32_t c);
 // count as a space.
 std::vector<std::pair<int, int>> findInPageText(const PDFPageText& text, const std::u32string& foldedNeedle);
 
-
 } // namespace sheaf::pdf
 
 namespace sheaf {
@@ -74,6 +76,8 @@ struct PDFPage::Impl {
     fz_image* image = nullptr;
     double width = 0;
     double height = 0;
+    // The EXIF orientation (1-8) of the image's pixels; width and height are the page as shown, upright.
+    int orientation = 1;
 
     // A page of a document.
     PDFDocument* document = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/pdf/PDFInternal.h"
 
 #include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,8 @@ using pdf::threadContext;
 
 // The page in a display list, in points of the page as shown (toDisplay maps page points there):
 // its contents, its widgets and every annotation except those numbered in hidden.
-fz_display_list* mu_pageList(fz_context* ctx, pdf_document* doc, int index, fz_matrix toDisplay, const int* hidden, int hiddenCount)
+fz_display_list* mu_pageList(
+    fz_context* ctx, pdf_document* doc, int index, fz_matrix toDisplay, const int* hidden, int hiddenCount)
 {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
@@ -99,7 +101,8 @@ void mu_dropPixmap(fz_context* ctx, fz_pixmap* pixmap)
 
 } // namespace
 
-PDFRenderJob::PDFRenderJob(const PDFPage& page, const QRectF& region, double scale, bool withAnnotations, PDFDisplayBox box)
+PDFRenderJob::PDFRenderJob(
+    const PDFPage& page, const QRectF& region, double scale, bool withAnnotations, PDFDisplayBox box)
     : m_pageIndex(page.index())
     , m_region(region)
     , m_scale(scale)
@@ -113,11 +116,13 @@ PDFRenderJob::PDFRenderJob(const PDFPage& page, const QRectF& region, double sca
     for (const auto& stored : page.impl()->fileAnnotations)
         m_hidden.push_back(stored.number);
     if (withAnnotations && !annotations.empty()) {
-        QPainter painter(&m_annotations);
+        QPicture picture;
+        QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         for (const auto& annotation : annotations)
             annotation->draw(painter, box);
         painter.end();
+        m_annotations = QByteArray(picture.data(), int(picture.size()));
         m_drawsAnnotations = true;
     }
     m_core = document->impl()->core;
@@ -139,7 +144,8 @@ QImage PDFRenderJob::render() const
     fz_display_list* list;
     {
         std::lock_guard lock(m_core->mutex);
-        list = mu_pageList(ctx, m_core->doc, m_pageIndex, pdf::toFzMatrix(m_pageToDisplay), m_hidden.data(), int(m_hidden.size()));
+        list = mu_pageList(
+            ctx, m_core->doc, m_pageIndex, pdf::toFzMatrix(m_pageToDisplay), m_hidden.data(), int(m_hidden.size()));
     }
     if (!list)
         return {};
@@ -155,7 +161,8 @@ QImage PDFRenderJob::render() const
         if (!image.isNull()) {
             const std::size_t rowBytes = static_cast<std::size_t>(pixmap->w) * 3;
             for (int y = 0; y < pixmap->h; ++y)
-                std::memcpy(image.scanLine(y), pixmap->samples + static_cast<std::ptrdiff_t>(y) * pixmap->stride, rowBytes);
+                std::memcpy(
+                    image.scanLine(y), pixmap->samples + static_cast<std::ptrdiff_t>(y) * pixmap->stride, rowBytes);
         }
     }
     mu_dropPixmap(ctx, pixmap);
@@ -164,7 +171,9 @@ QImage PDFRenderJob::render() const
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setTransform(m_pageToDisplay * toPixels);
-        painter.drawPicture(0, 0, m_annotations);
+        QPicture picture;
+        picture.setData(m_annotations.constData(), uint(m_annotations.size()));
+        painter.drawPicture(0, 0, picture);
     }
     return image;
 }

@@ -9,8 +9,8 @@
 
 #include "platform/pdf/PDFAnnotation.h"
 
+#include <QByteArray>
 #include <QImage>
-#include <QPicture>
 #include <QRectF>
 #include <QTransform>
 
@@ -49,7 +49,7 @@ private:
     double m_scale = 1;
     QTransform m_pageToDisplay;
     std::vector<int> m_hidden; // objects of annotations MuPDF does not draw
-    QPicture m_annotations;
+    QByteArray m_annotations; // a QPicture's data: each render plays a copy of its own
     bool m_drawsAnnotations = false;
 };
 

@@ -153,11 +153,13 @@ std::shared_ptr<const PDFPageText> PDFPage::text() const
 
 namespace {
 
-double distance(const QRectF& box, const QPointF& p)
+// How far a point is from a line of text: lines at the point's height come first (by horizontal
+// distance), then the others by vertical distance.
+std::pair<double, double> distance(const QRectF& box, const QPointF& p)
 {
     const double dx = std::max({ box.left() - p.x(), 0.0, p.x() - box.right() });
     const double dy = std::max({ box.top() - p.y(), 0.0, p.y() - box.bottom() });
-    return std::hypot(dx, dy);
+    return { dy, dx };
 }
 
 // The caret position (a character boundary, 0 to size) nearest to point: on the nearest line, before
@@ -166,8 +168,8 @@ int caretAt(const PDFPageText& text, const QPointF& point)
 {
     if (text.chars.empty())
         return 0;
-    int bestLine = 0;
-    double best = -1;
+    int bestLine = -1;
+    std::pair<double, double> best;
     std::vector<QRectF> lines(std::size_t(text.lineCount));
     std::vector<int> starts(std::size_t(text.lineCount), -1);
     std::vector<int> ends(std::size_t(text.lineCount), -1);
@@ -182,8 +184,8 @@ int caretAt(const PDFPageText& text, const QPointF& point)
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (starts[l] < 0)
             continue;
-        const double d = distance(lines[l], point);
-        if (best < 0 || d < best) {
+        const auto d = distance(lines[l], point);
+        if (bestLine < 0 || d < best) {
             best = d;
             bestLine = int(l);
         }
@@ -232,6 +234,8 @@ struct FindState {
     std::atomic<bool> cancelled { false };
     std::atomic<int> nextPage { 0 };
     std::vector<fz_cookie> cookies;
+    std::vector<int> fds; // each worker's descriptor of the document's file, -1 for none
+    std::int64_t fileSize = 0;
     std::vector<std::thread> threads;
 
     std::mutex mutex; // guards what follows
@@ -283,12 +287,9 @@ struct FindState {
     {
         fz_context* ctx = pdf::threadContext();
         pdf_document* own = nullptr;
-        int fd = -1;
-        if (ownDocuments && ctx) {
-            fd = ::dup(core->fd);
-            if (fd >= 0)
-                own = pdf::openDocumentFromFd(ctx, fd, std::int64_t(core->fileSize));
-        }
+        const int fd = fds[worker];
+        if (fd >= 0 && ctx)
+            own = pdf::openDocumentFromFd(ctx, fd, fileSize);
         for (;;) {
             const int page = nextPage++;
             if (page >= pageCount)
@@ -331,6 +332,12 @@ struct FindState {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers = ownDocuments ? std::min<std::size_t>({ 2, cores, std::size_t(pageCount) }) : 1;
         cookies.resize(workers);
+        // The descriptors are taken here, on the document's thread: a write may replace the
+        // document's own one later.
+        fds.assign(workers, -1);
+        for (int& fd : fds)
+            fd = ownDocuments ? ::dup(core->fd) : -1;
+        fileSize = std::int64_t(core->fileSize);
         for (std::size_t w = 0; w < workers; ++w)
             threads.emplace_back([this, w] { work(w); });
     }
@@ -424,9 +431,10 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& text, int)
     Impl* d = m_impl.get();
     auto state = makeFind(*d, text);
     std::vector<std::tuple<int, std::shared_ptr<const PDFPageText>, std::vector<std::pair<int, int>>>> found;
-    state->deliver = [&found](int page, std::shared_ptr<const PDFPageText> pageText, std::vector<std::pair<int, int>> matches) {
-        found.emplace_back(page, std::move(pageText), std::move(matches));
-    };
+    state->deliver
+        = [&found](int page, std::shared_ptr<const PDFPageText> pageText, std::vector<std::pair<int, int>> matches) {
+              found.emplace_back(page, std::move(pageText), std::move(matches));
+          };
     state->start();
     state->join();
     std::vector<PDFSelection> selections;

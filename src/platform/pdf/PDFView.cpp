@@ -168,7 +168,8 @@ QRectF PDFView::contentRect(int index) const
 {
     const double scale = scaleFactor();
     const QRectF r = layout().pages[std::size_t(index)];
-    return QRectF(r.left() * scale - m_offset.x(), r.top() * scale - m_offset.y(), r.width() * scale, r.height() * scale);
+    return QRectF(
+        r.left() * scale - m_offset.x(), r.top() * scale - m_offset.y(), r.width() * scale, r.height() * scale);
 }
 
 QRectF PDFView::pageRect(const PDFPage* page) const
@@ -204,7 +205,8 @@ QTransform PDFView::pageToView(const PDFPage* page) const
 {
     const QRectF r = contentRect(page->index());
     const double scale = scaleFactor();
-    return page->transformForBox(m_displayBox) * QTransform::fromScale(scale, scale) * QTransform::fromTranslate(r.left(), r.top());
+    return page->transformForBox(m_displayBox) * QTransform::fromScale(scale, scale)
+        * QTransform::fromTranslate(r.left(), r.top());
 }
 
 void PDFView::goToRect(const QRectF& rect, PDFPage* page)
@@ -347,8 +349,8 @@ PDFRenderJob PDFView::renderJob(PDFPage* page, const QRectF& viewRect, double pi
     if (part.isEmpty())
         return {};
     const double scale = scaleFactor();
-    const QRectF region((part.left() - r.left()) / scale, (part.top() - r.top()) / scale, part.width() / scale,
-        part.height() / scale);
+    const QRectF region(
+        (part.left() - r.left()) / scale, (part.top() - r.top()) / scale, part.width() / scale, part.height() / scale);
     return PDFRenderJob(*page, region, scale * pixelRatio, withAnnotations, m_displayBox);
 }
 

@@ -130,7 +130,8 @@ public:
 
     // A render job for the part of page inside viewRect (view points), at the view's scale times
     // pixelRatio. Invalid when the page is not shown there.
-    PDFRenderJob renderJob(PDFPage* page, const QRectF& viewRect, double pixelRatio = 1.0, bool withAnnotations = true) const;
+    PDFRenderJob renderJob(
+        PDFPage* page, const QRectF& viewRect, double pixelRatio = 1.0, bool withAnnotations = true) const;
 
 signals:
     // The current selection changed.

@@ -1,0 +1,82 @@
+#include "store/ThumbnailCacheManager.h"
+
+#include "platform/pdf/PDFDocument.h"
+#include "platform/reactive/MainQueue.h"
+#include "store/ItemKinds.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace sheaf {
+
+std::optional<QImage> ThumbnailCacheManager::thumbnail(const QUrl& url) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_cache.constFind(url);
+    if (it == m_cache.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void ThumbnailCacheManager::store(const QUrl& url, const QImage& image)
+{
+    std::lock_guard lock(m_mutex);
+    m_cache.insert(url, image);
+}
+
+std::size_t ThumbnailCacheManager::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::size_t(m_cache.size());
+}
+
+ThumbnailGenerator::ThumbnailGenerator(int threads)
+{
+    m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
+}
+
+ThumbnailGenerator::~ThumbnailGenerator()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void ThumbnailGenerator::generate(const QUrl& url, std::weak_ptr<ThumbnailCacheManager> cache, QObject* receiver,
+    std::function<void(const QUrl&, const QImage&)> deliver)
+{
+    QPointer<QObject> guard(receiver);
+    const bool guarded = receiver != nullptr;
+    m_pool.start([url, cache = std::move(cache), guard, guarded, deliver = std::move(deliver)] {
+        const QImage picture = render(localPath(url));
+        if (!picture.isNull()) {
+            if (auto strong = cache.lock())
+                strong->store(url, picture);
+        }
+        if (!deliver)
+            return;
+        MainQueue::async([url, picture, guard, guarded, deliver] {
+            if (!guarded || guard)
+                deliver(url, picture);
+        });
+    });
+}
+
+void ThumbnailGenerator::waitForDone()
+{
+    m_pool.waitForDone();
+}
+
+QImage ThumbnailGenerator::render(const std::filesystem::path& document)
+{
+    const auto pdf = PDFDocument::open(document);
+    if (!pdf || pdf->pageCount() < 1)
+        return {};
+    const QSizeF page = pdf->pageSize(0);
+    if (page.isEmpty())
+        return {};
+    const double fit = std::min(pointSize.width() / page.width(), pointSize.height() / page.height());
+    return pdf->renderPage(0, fit * scale);
+}
+
+} // namespace sheaf

@@ -1,0 +1,186 @@
+// sheaf-cli import, extract and thumbnail against a real library in a temporary SHEAF_HOME.
+
+#include "cli/Cli.h"
+#include "platform/pdf/PDFDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sstream>
+
+using namespace sheaf;
+
+namespace {
+
+const QString formatMessage = QStringLiteral(
+    "The file format is not supported. Please use a supported file format such as PDFs or images (.jpeg, .png, .heif)");
+
+} // namespace
+
+class ImportCommandsTest : public QObject {
+    Q_OBJECT
+
+    struct Result {
+        int code;
+        QString out;
+        QString err;
+    };
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_outside;
+
+    QString root() const { return m_home->path() + QStringLiteral("/Documents"); }
+    QString outside(const QString& name) const { return m_outside->path() + QLatin1Char('/') + name; }
+
+    Result cli(const QStringList& args)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = cli::run(args, out, err);
+        return { code, QString::fromStdString(out.str()), QString::fromStdString(err.str()) };
+    }
+
+    static void makePdf(const QString& path, int width, int height)
+    {
+        auto doc = PDFDocument::createEmpty();
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(doc->insertPage(*PDFPage::fromImage(image), 0));
+        QVERIFY(doc->write(path.toStdString()));
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_outside = std::make_unique<QTemporaryDir>();
+        qputenv("SHEAF_HOME", m_home->path().toUtf8());
+        QCOMPARE(cli({ "ls" }).code, 0); // lays the library out
+    }
+
+    void importPrintsTheNameEachFileGot()
+    {
+        makePdf(outside("Report.pdf"), 100, 50);
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(outside("Photo.png")));
+        QVERIFY(QDir(root()).mkdir("Work"));
+
+        Result r = cli({ "import", outside("Report.pdf"), outside("Photo.png"), outside("Report.pdf"), "--into", "Work" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Report.pdf\nPhoto.pdf\nReport - 1.pdf\n"));
+        QCOMPARE(readAll(root() + "/Work/Report - 1.pdf"), readAll(outside("Report.pdf")));
+        QCOMPARE(cli({ "ls", "Work" }).out,
+            QStringLiteral("Photo\t1 Page\tpdf\nReport\t1 Page\tpdf\nReport - 1\t1 Page\tpdf\n"));
+
+        // A file that is no picture nor document fails with the application's message; the others
+        // still go in.
+        QFile notes(outside("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("milk, bread\n");
+        notes.close();
+        r = cli({ "import", outside("notes.txt"), outside("Photo.png") });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QStringLiteral("Photo.pdf\n"));
+        QVERIFY(r.err.contains(formatMessage));
+        QVERIFY(!QFile::exists(root() + "/notes.pdf"));
+    }
+
+    void importUsage()
+    {
+        QCOMPARE(cli({ "import" }).code, 2);
+        QCOMPARE(cli({ "import", outside("x.pdf"), "--into" }).code, 2);
+        const Result r = cli({ "import", outside("x.pdf"), "--into", "../.." });
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("no such item"));
+    }
+
+    void extractZipThenAgain()
+    {
+        const QString archivePath = root() + "/Archive.zip";
+        archive* writer = archive_write_new();
+        archive_write_set_format_zip(writer);
+        QCOMPARE(archive_write_open_filename(writer, QFile::encodeName(archivePath).constData()), ARCHIVE_OK);
+        makePdf(outside("a.pdf"), 60, 40);
+        const QByteArray pdf = readAll(outside("a.pdf"));
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, "sub/a.pdf");
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, pdf.size());
+        QCOMPARE(archive_write_header(writer, entry), ARCHIVE_OK);
+        QCOMPARE(archive_write_data(writer, pdf.constData(), std::size_t(pdf.size())), la_ssize_t(pdf.size()));
+        archive_entry_free(entry);
+        QCOMPARE(archive_write_close(writer), ARCHIVE_OK);
+        archive_write_free(writer);
+
+        Result r = cli({ "extract", "Archive.zip" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Archive\n"));
+        QCOMPARE(readAll(root() + "/Archive/a.pdf"), pdf);
+
+        r = cli({ "extract", "Archive.zip" });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("Something went wrong, please try again\n"));
+
+        QCOMPARE(cli({ "extract", "Archive/a.pdf" }).code, 1); // not an archive
+        QCOMPARE(cli({ "extract", "Missing.zip" }).code, 1);
+    }
+
+    void extractRarIntoItsFolder()
+    {
+        QVERIFY(QDir(root()).mkdir("Work"));
+        QVERIFY(QFile::copy(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/rar/la_rar5_stored.rar", root() + "/Work/notes.rar"));
+        const Result r = cli({ "extract", "Work/notes.rar" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Work\n"));
+        QVERIFY(QFile::exists(root() + "/Work/helloworld.txt"));
+    }
+
+    void thumbnailWritesTheCellsPicture()
+    {
+        makePdf(outside("doc.pdf"), 612, 792);
+        Result r = cli({ "thumbnail", outside("doc.pdf"), outside("thumb.png") });
+        QCOMPARE(r.code, 0);
+        const QImage picture(outside("thumb.png"));
+        QCOMPARE(picture.size(), QSize(93, 120));
+        QCOMPARE(picture.pixelColor(46, 60), QColor(Qt::darkGreen));
+
+        // An existing picture is never replaced; a file that is no document gives no picture.
+        const QByteArray before = readAll(outside("thumb.png"));
+        r = cli({ "thumbnail", outside("doc.pdf"), outside("thumb.png") });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(readAll(outside("thumb.png")), before);
+        QFile text(outside("text.pdf"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("hello");
+        text.close();
+        QCOMPARE(cli({ "thumbnail", outside("text.pdf"), outside("other.png") }).code, 1);
+        QVERIFY(!QFile::exists(outside("other.png")));
+        QCOMPARE(cli({ "thumbnail", outside("doc.pdf") }).code, 2);
+    }
+
+    void helpListsTheCommands()
+    {
+        const Result r = cli({ "--help" });
+        QVERIFY(r.out.contains("import FILE... [--into FOLDER]"));
+        QVERIFY(r.out.contains("extract ARCHIVE"));
+        QVERIFY(r.out.contains("thumbnail DOCUMENT OUT.png"));
+    }
+};
+
+QTEST_MAIN(ImportCommandsTest)
+#include "test_importcommands.moc"

@@ -1,0 +1,180 @@
+// The thumbnail cache and its generator with real documents and a real event loop.
+
+#include "ImportTestSupport.h"
+#include "StoreTestSupport.h"
+
+#include "platform/pdf/PDFDocument.h"
+#include "store/ThumbnailCacheManager.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace sheaf;
+using namespace importtest;
+using storetest::toPath;
+using storetest::writeFile;
+
+class ThumbnailTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    // A one-page document of width x height points showing the four-colour picture over the page.
+    void makeDocument(const QString& name, int width, int height)
+    {
+        auto document = PDFDocument::createEmpty();
+        auto page = PDFPage::fromImage(quadrants(width, height));
+        QVERIFY(document && page && document->insertPage(*page, 0));
+        QVERIFY(document->write(toPath(path(name))));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("SHEAF_HOME", m_dir->path().toUtf8());
+    }
+
+    // The first page fitted inside 80 x 60 points at scale 2: 160 x 120 pixels at most, the page's
+    // proportions kept, a small page drawn larger.
+    void fittedFirstPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("letter, portrait") << 612 << 792 << QSize(93, 120);
+        QTest::newRow("4:3 landscape") << 800 << 600 << QSize(160, 120);
+        QTest::newRow("wide strip") << 1000 << 100 << QSize(160, 16);
+        QTest::newRow("small page") << 40 << 30 << QSize(160, 120);
+    }
+    void fittedFirstPage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QSize, expected);
+        makeDocument("doc.pdf", width, height);
+        const QImage picture = ThumbnailGenerator::render(toPath(path("doc.pdf")));
+        QCOMPARE(picture.size(), expected);
+        QVERIFY(sameQuadrants(picture, quadrants(width, height)));
+    }
+
+    void noPictureForWhatCannotBeDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("hello");
+        QTest::newRow("no page") << storetest::readFile(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_issue-100.pdf");
+        QTest::newRow("encrypted with a user password")
+            << storetest::readFile(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_enc-XI-R6_V5_U_view_O_master.pdf");
+    }
+    void noPictureForWhatCannotBeDrawn()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(path("bad.pdf"), bytes));
+        QVERIFY(ThumbnailGenerator::render(toPath(path("bad.pdf"))).isNull());
+
+        auto cache = std::make_shared<ThumbnailCacheManager>();
+        ThumbnailGenerator generator(2);
+        bool delivered = false;
+        QImage picture(1, 1, QImage::Format_RGB32);
+        QObject receiver;
+        generator.generate(url("bad.pdf"), cache, &receiver, [&](const QUrl&, const QImage& image) {
+            delivered = true;
+            picture = image;
+        });
+        QTRY_VERIFY(delivered);
+        QVERIFY(picture.isNull());
+        QCOMPARE(cache->count(), std::size_t(0));
+    }
+
+    // Pictures are drawn on the pool, stored in the cache there and delivered on the main thread.
+    // A hit afterwards is a map look-up: the document's file is no longer needed.
+    void generatedStoredAndDeliveredOnMain()
+    {
+        const int documents = 12;
+        for (int i = 0; i < documents; ++i)
+            makeDocument(QStringLiteral("doc%1.pdf").arg(i), 200 + 10 * i, 300);
+        auto cache = std::make_shared<ThumbnailCacheManager>();
+        ThumbnailGenerator generator(2);
+        QObject receiver;
+        std::map<QUrl, QImage> delivered;
+        bool allOnMain = true;
+        for (int i = 0; i < documents; ++i) {
+            QCOMPARE(cache->thumbnail(url(QStringLiteral("doc%1.pdf").arg(i))), std::nullopt);
+            generator.generate(url(QStringLiteral("doc%1.pdf").arg(i)), cache, &receiver, [&](const QUrl& u, const QImage& image) {
+                allOnMain = allOnMain && QThread::currentThread() == qApp->thread();
+                // Stored before it is handed over.
+                allOnMain = allOnMain && cache->thumbnail(u).has_value();
+                delivered[u] = image;
+            });
+        }
+        QTRY_COMPARE(delivered.size(), std::size_t(documents));
+        QVERIFY(allOnMain);
+        QCOMPARE(cache->count(), std::size_t(documents));
+
+        for (int i = 0; i < documents; ++i)
+            QVERIFY(QFile::remove(path(QStringLiteral("doc%1.pdf").arg(i))));
+        for (int i = 0; i < documents; ++i) {
+            const QUrl u = url(QStringLiteral("doc%1.pdf").arg(i));
+            const auto hit = cache->thumbnail(u);
+            QVERIFY(hit);
+            QCOMPARE(*hit, delivered[u]);
+            QCOMPARE(hit->height(), 120);
+        }
+    }
+
+    // A newer picture for a location replaces the older one; another spelling of the path is
+    // another key.
+    void laterPictureReplacesEarlier()
+    {
+        ThumbnailCacheManager cache;
+        QImage first(4, 4, QImage::Format_RGB32);
+        first.fill(Qt::red);
+        QImage second(4, 4, QImage::Format_RGB32);
+        second.fill(Qt::blue);
+        cache.store(url("a.pdf"), first);
+        cache.store(url("a.pdf"), second);
+        QCOMPARE(*cache.thumbnail(url("a.pdf")), second);
+        QCOMPARE(cache.thumbnail(QUrl::fromLocalFile(m_dir->path() + "/./a.pdf")), std::nullopt);
+        QCOMPARE(cache.count(), std::size_t(1));
+    }
+
+    // Once the cell that asked is gone nothing is delivered to it; once the cache is gone nothing
+    // is stored.
+    void goneReceiverAndCache()
+    {
+        makeDocument("doc.pdf", 100, 100);
+        ThumbnailGenerator generator(2);
+        auto cache = std::make_shared<ThumbnailCacheManager>();
+        int deliveries = 0;
+        {
+            QObject receiver;
+            generator.generate(url("doc.pdf"), cache, &receiver, [&](const QUrl&, const QImage&) { ++deliveries; });
+        }
+        std::weak_ptr<ThumbnailCacheManager> gone;
+        {
+            auto shortLived = std::make_shared<ThumbnailCacheManager>();
+            gone = shortLived;
+        }
+        QObject receiver;
+        generator.generate(url("doc.pdf"), gone, &receiver, [&](const QUrl&, const QImage& image) {
+            ++deliveries;
+            QVERIFY(!image.isNull());
+        });
+        generator.waitForDone();
+        QTRY_COMPARE(deliveries, 1);
+        QTest::qWait(50);
+        QCOMPARE(deliveries, 1);
+        QCOMPARE(cache->count(), std::size_t(1)); // the first request stored its picture all the same
+    }
+};
+
+QTEST_MAIN(ThumbnailTest)
+#include "test_thumbnails.moc"
