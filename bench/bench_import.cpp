@@ -35,7 +35,10 @@ std::string fixtures()
     return folder ? folder : "";
 }
 
-auto now() { return std::chrono::system_clock::now(); }
+auto now()
+{
+    return std::chrono::system_clock::now();
+}
 
 void BM_ImportBigPDF(benchmark::State& state)
 {
@@ -81,8 +84,14 @@ void copyBigPDF(benchmark::State& state, bool synced)
         state.ResumeTiming();
     }
 }
-void BM_CopyBigPDF(benchmark::State& state) { copyBigPDF(state, false); }
-void BM_CopyBigPDFSynced(benchmark::State& state) { copyBigPDF(state, true); }
+void BM_CopyBigPDF(benchmark::State& state)
+{
+    copyBigPDF(state, false);
+}
+void BM_CopyBigPDFSynced(benchmark::State& state)
+{
+    copyBigPDF(state, true);
+}
 BENCHMARK(BM_CopyBigPDF)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_CopyBigPDFSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -125,7 +134,13 @@ void BM_Thumbnails500(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(urls.size()));
 }
-BENCHMARK(BM_Thumbnails500)->Arg(2)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Thumbnails500)
+    ->Arg(2)
+    ->Arg(1)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
 
 void BM_ExtractZIP(benchmark::State& state)
 {

@@ -192,10 +192,16 @@ void renderPageCold(benchmark::State& state, const char* name, int index)
     }
 }
 
-void BM_RenderPageCold_a(benchmark::State& state) { renderPageCold(state, "a_text1000.pdf", 0); }
+void BM_RenderPageCold_a(benchmark::State& state)
+{
+    renderPageCold(state, "a_text1000.pdf", 0);
+}
 BENCHMARK(BM_RenderPageCold_a)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_RenderPageCold_d(benchmark::State& state) { renderPageCold(state, "d_big100mb.pdf", 0); }
+void BM_RenderPageCold_d(benchmark::State& state)
+{
+    renderPageCold(state, "d_big100mb.pdf", 0);
+}
 BENCHMARK(BM_RenderPageCold_d)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_RenderPage_a(benchmark::State& state)

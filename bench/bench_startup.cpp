@@ -51,7 +51,7 @@ int floorChild(int argc, char** argv)
     component.setData("import QtQuick\n"
                       "Window { width: 390; height: 844; visible: true\n"
                       "  ListView { anchors.fill: parent; model: 0 } }\n",
-                      QUrl());
+        QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (!window)
         return 2;
@@ -118,7 +118,7 @@ double runChild(const char* mode)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg = mode;
-    char* argv[] = {g_self.data(), arg.data(), nullptr};
+    char* argv[] = { g_self.data(), arg.data(), nullptr };
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -191,6 +191,6 @@ int main(int argc, char** argv)
     const double sheaf = median(g_sheaf);
     if (floor > 0 && sheaf > 0)
         std::printf("median cold start to first frame: floor %.1f ms, Sheaf (1000 items) %.1f ms, ratio %.2f\n",
-                    floor * 1000, sheaf * 1000, sheaf / floor);
+            floor * 1000, sheaf * 1000, sheaf / floor);
     return 0;
 }

@@ -30,8 +30,8 @@ void checkLink(const QUrl& url, const LinkPolicy& policy)
     static DeepLinkManager manager;
     const Destination destination = manager.destination(url);
     require(destination == Destination::home || destination == Destination::importFile
-                || destination == Destination::importPhoto,
-            "a link leads to a destination");
+            || destination == Destination::importPhoto,
+        "a link leads to a destination");
     const QString component = linkLastPathComponent(url);
     if (destination != Destination::home)
         require(component == rawValue(destination), "a destination other than home is named by the path");
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(again && again->links.size() == request->links.size(), "a decoded request keeps its links");
         for (qsizetype i = 0; i < request->links.size(); ++i)
             require(again->links[i].toString(QUrl::FullyEncoded) == request->links[i].toString(QUrl::FullyEncoded),
-                    "a decoded request encodes to the same links");
+                "a decoded request encodes to the same links");
     }
     return 0;
 }

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QUrl location = l.manager->importDocument(file, target);
         require(location == target, "an import into an empty folder keeps the name");
         imported = true;
-    } catch (const sheaf::PDFFileManager::Error&) {
-    }
+    } catch (const sheaf::PDFFileManager::Error&) { }
 
     requireNothingOutside(l);
     const auto names = namesIn(l.root);

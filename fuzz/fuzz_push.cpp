@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(link.has_value() == LinkPolicy::standard().accept(*text).has_value(),
-            "the link is exactly the acceptable deeplink text");
+        "the link is exactly the acceptable deeplink text");
     return 0;
 }

@@ -3,8 +3,8 @@
 #include "analytics/AnalyticsLogging.h"
 #include "analytics/AnalyticsService.h"
 #include "analytics/UsageAnalyticsReporter.h"
-#include "app/AppLogging.h"
 #include "app/Application.h"
+#include "app/AppLogging.h"
 #include "app/BuildConfiguration.h"
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
@@ -18,8 +18,7 @@ AppDelegate::AppDelegate(Dependencies& dependencies, QObject* parent)
     , m_dependencies(dependencies)
     , m_analytics(AnalyticsService::shared())
     , m_deepLinkManager(dependencies.deepLinkManager())
-{
-}
+{ }
 
 AppDelegate::~AppDelegate() = default;
 
@@ -70,12 +69,11 @@ bool AppDelegate::didFinishLaunching(const LaunchOptions& options)
                 const QString base = BuildConfiguration::value(BuildConfiguration::analyticsBaseURLKey);
                 if (!base.isEmpty())
                     info.analyticsBaseURL = QUrl(base);
-            } catch (const BuildConfiguration::Failure&) {
-            }
+            } catch (const BuildConfiguration::Failure&) { }
             return info;
         },
         [analytics](const QString& userIdentifier) {
-            analytics->setUserProfile(QVariantMap{{QStringLiteral("userId"), userIdentifier}});
+            analytics->setUserProfile(QVariantMap { { QStringLiteral("userId"), userIdentifier } });
         });
 
     // 3. No quick actions; any left by an earlier version go.
@@ -95,10 +93,11 @@ bool AppDelegate::didFinishLaunching(const LaunchOptions& options)
 
 SceneConfiguration AppDelegate::configurationForConnectingSceneSession(const SceneSession& session) const
 {
-    return {QStringLiteral("Default Configuration"), session.role};
+    return { QStringLiteral("Default Configuration"), session.role };
 }
 
-void AppDelegate::didDiscardSceneSessions(const QList<SceneSession>&) {}
+void AppDelegate::didDiscardSceneSessions(const QList<SceneSession>&)
+{ }
 
 bool AppDelegate::openURL(const QUrl& url, const std::optional<QString>&)
 {

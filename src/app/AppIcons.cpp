@@ -3,6 +3,7 @@
 #include "store/UserStylePreferences.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,7 @@ struct IconStyle {
 std::optional<IconStyle> styleFor(const QString& name)
 {
     if (name == AppIcons::primaryIconName)
-        return IconStyle{};
+        return IconStyle {};
     if (!name.startsWith(QLatin1String("CustomIcon")))
         return std::nullopt;
     bool ok = false;
@@ -30,7 +31,7 @@ std::optional<IconStyle> styleFor(const QString& name)
     if (!ok || n < 1 || n > AppIcons::alternateIconCount || name != QStringLiteral("CustomIcon%1").arg(n))
         return std::nullopt;
     // Twelve hues, light on colour first, then colour on dark.
-    return IconStyle{((n - 1) % 12) * 30, n > 12};
+    return IconStyle { ((n - 1) % 12) * 30, n > 12 };
 }
 
 QPainterPath roundedSquare(qreal size)
@@ -41,8 +42,7 @@ QPainterPath roundedSquare(qreal size)
 }
 
 // One sheet of paper, centred on the origin.
-void drawSheet(QPainter& p, qreal s, qreal angle, QPointF offset, const QColor& paper, const QColor& ink,
-               bool front)
+void drawSheet(QPainter& p, qreal s, qreal angle, QPointF offset, const QColor& paper, const QColor& ink, bool front)
 {
     const qreal w = s * 0.44;
     const qreal h = s * 0.56;
@@ -74,7 +74,7 @@ void drawSheet(QPainter& p, qreal s, qreal angle, QPointF offset, const QColor& 
         QPen pen(ink, s * 0.035, Qt::SolidLine, Qt::RoundCap);
         p.setPen(pen);
         const qreal left = sheet.left() + w * 0.18;
-        const qreal lengths[] = {0.56, 0.64, 0.64, 0.42};
+        const qreal lengths[] = { 0.56, 0.64, 0.64, 0.42 };
         for (int i = 0; i < 4; ++i) {
             const qreal y = sheet.top() + h * (0.34 + 0.16 * i);
             p.drawLine(QPointF(left, y), QPointF(left + w * lengths[i], y));
@@ -102,9 +102,9 @@ void drawIcon(QPainter& p, qreal s, const IconStyle& style)
     const QColor paper = style.dark ? QColor::fromHsl(style.hue, 170, 165) : QColor(0xfb, 0xfb, 0xfd);
     const QColor back = style.dark ? QColor::fromHsl(style.hue, 120, 120) : QColor(0xe4, 0xe8, 0xef);
     const QColor ink = style.dark ? QColor(0x20, 0x22, 0x28, 200) : hue;
-    drawSheet(p, s, -14, {-0.07, 0.02}, back.darker(108), ink, false);
-    drawSheet(p, s, -5, {-0.02, 0.0}, back, ink, false);
-    drawSheet(p, s, 6, {0.05, -0.01}, paper, ink, true);
+    drawSheet(p, s, -14, { -0.07, 0.02 }, back.darker(108), ink, false);
+    drawSheet(p, s, -5, { -0.02, 0.0 }, back, ink, false);
+    drawSheet(p, s, 6, { 0.05, -0.01 }, paper, ink, true);
 }
 
 void drawSymbol(QPainter& p, qreal s, const QString& symbol)
@@ -156,10 +156,39 @@ void drawSymbol(QPainter& p, qreal s, const QString& symbol)
         p.drawEllipse(at(0.5, 0.3), s * 0.065, s * 0.065);
     } else {
         // The app icon row: a small stack of sheets.
-        drawSheet(p, s, -8, {-0.03, 0.02}, QColor(255, 255, 255, 150), Qt::white, false);
-        drawSheet(p, s, 6, {0.04, -0.01}, Qt::white, tile, true);
+        drawSheet(p, s, -8, { -0.03, 0.02 }, QColor(255, 255, 255, 150), Qt::white, false);
+        drawSheet(p, s, 6, { 0.04, -0.01 }, Qt::white, tile, true);
     }
 }
+
+// Draws the icon at whatever size is asked for, when it is asked for.
+class AppIconEngine : public QIconEngine {
+public:
+    explicit AppIconEngine(QString name)
+        : m_name(std::move(name))
+    { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        const QImage image = AppIcons::render(m_name, side);
+        if (!image.isNull())
+            painter->drawImage(QRect(rect.topLeft(), QSize(side, side)), image);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return QPixmap::fromImage(AppIcons::render(m_name, std::min(size.width(), size.height())));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return { { 16, 16 }, { 24, 24 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 128, 128 }, { 256, 256 } };
+    }
+    QIconEngine* clone() const override { return new AppIconEngine(m_name); }
+    QString key() const override { return QStringLiteral("sheaf.appicon"); }
+
+private:
+    QString m_name;
+};
 
 } // namespace
 
@@ -228,7 +257,7 @@ QImage AppIcons::renderSymbol(const QString& symbol, int size)
 QIcon AppIcons::icon(const QString& name)
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : { 16, 24, 32, 48, 64, 128, 256 }) {
         const QImage image = render(name, size);
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
@@ -246,7 +275,9 @@ void AppIcons::applyWindowIcon()
         window->setIcon(windowIcon);
 }
 
-AppIconImageProvider::AppIconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+AppIconImageProvider::AppIconImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
 
 QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
@@ -254,7 +285,7 @@ QImage AppIconImageProvider::requestImage(const QString& id, QSize* size, const 
         ? std::max(requestedSize.width(), requestedSize.height())
         : 120;
     QImage image = id.startsWith(QLatin1String("symbol/")) ? AppIcons::renderSymbol(id.mid(7), side)
-                                                             : AppIcons::render(id, side);
+                                                           : AppIcons::render(id, side);
     if (size)
         *size = image.size();
     return image;

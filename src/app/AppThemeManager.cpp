@@ -7,7 +7,9 @@
 
 namespace sheaf {
 
-AppThemeManager::AppThemeManager(QObject* parent) : QObject(parent), m_dark(systemIsDark())
+AppThemeManager::AppThemeManager(QObject* parent)
+    : QObject(parent)
+    , m_dark(systemIsDark())
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);

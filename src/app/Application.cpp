@@ -10,7 +10,8 @@ namespace {
 Application* g_application = nullptr;
 } // namespace
 
-Application::Application(QObject* parent) : QObject(parent)
+Application::Application(QObject* parent)
+    : QObject(parent)
 {
     g_application = this;
 }
@@ -36,8 +37,8 @@ void Application::setDelegate(AppDelegate* delegate)
     m_delegate = delegate;
 }
 
-WindowScene* Application::connectScene(const SceneSession& session, const SceneConnectionOptions& options,
-                                       QQmlEngine* engine)
+WindowScene* Application::connectScene(
+    const SceneSession& session, const SceneConnectionOptions& options, QQmlEngine* engine)
 {
     if (!m_delegate)
         return nullptr;

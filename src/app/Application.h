@@ -39,8 +39,7 @@ public:
     // Asks the delegate for the session's configuration, makes the scene with a SceneDelegate and
     // connects it with options. engine: where the scene's window loads its QML (none for a scene
     // without a screen).
-    WindowScene* connectScene(const SceneSession& session, const SceneConnectionOptions& options,
-                              QQmlEngine* engine);
+    WindowScene* connectScene(const SceneSession& session, const SceneConnectionOptions& options, QQmlEngine* engine);
     QList<WindowScene*> connectedScenes() const;
 
     QStringList shortcutItems() const;

@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppIcons.h"
-#include "app/AppLogging.h"
 #include "app/Application.h"
+#include "app/AppLogging.h"
 #include "app/Dependencies.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchRequest.h"
@@ -29,12 +29,12 @@ SceneConnectionOptions connectionOptions(const LaunchRequest& request)
 {
     SceneConnectionOptions options;
     if (request.notificationPayload)
-        options.notificationResponse = NotificationResponse{*request.notificationPayload};
+        options.notificationResponse = NotificationResponse { *request.notificationPayload };
     for (const QUrl& link : request.links) {
         if (LinkPolicy::isUniversalLink(link))
-            options.userActivities.append(UserActivity{link});
+            options.userActivities.append(UserActivity { link });
         else
-            options.urlContexts.append(OpenURLContext{link});
+            options.urlContexts.append(OpenURLContext { link });
     }
     return options;
 }
@@ -47,12 +47,12 @@ void routeToScene(WindowScene* scene, const LaunchRequest& request)
         return;
     for (const QUrl& link : request.links) {
         if (LinkPolicy::isUniversalLink(link))
-            delegate->sceneContinueUserActivity(scene, UserActivity{link});
+            delegate->sceneContinueUserActivity(scene, UserActivity { link });
         else
-            delegate->sceneOpenURLContexts(scene, {OpenURLContext{link}});
+            delegate->sceneOpenURLContexts(scene, { OpenURLContext { link } });
     }
     if (request.notificationPayload)
-        UserNotificationCenter::current().deliver(NotificationResponse{*request.notificationPayload});
+        UserNotificationCenter::current().deliver(NotificationResponse { *request.notificationPayload });
     if (SceneWindow* window = delegate->window())
         window->makeKeyAndVisible();
 }
@@ -95,13 +95,13 @@ struct CommandLine {
 // GUI application object takes later.
 QStringList argumentsWithoutToolkitOptions(const QStringList& arguments)
 {
-    static const QStringList withValue{
-        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"),   QStringLiteral("-qwindowgeometry"),    QStringLiteral("-qwindowtitle"),
-        QStringLiteral("-qwindowicon"), QStringLiteral("-style"),           QStringLiteral("-stylesheet"),
-        QStringLiteral("-display"),  QStringLiteral("-geometry"),           QStringLiteral("-session")};
-    static const QStringList alone{QStringLiteral("-reverse"), QStringLiteral("-nograb"), QStringLiteral("-dograb"),
-                                   QStringLiteral("-widgetcount")};
+    static const QStringList withValue { QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"), QStringLiteral("-plugin"), QStringLiteral("-qwindowgeometry"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon"), QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"), QStringLiteral("-display"), QStringLiteral("-geometry"),
+        QStringLiteral("-session") };
+    static const QStringList alone { QStringLiteral("-reverse"), QStringLiteral("-nograb"), QStringLiteral("-dograb"),
+        QStringLiteral("-widgetcount") };
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -126,18 +126,16 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         "are only routed; nothing they name is opened or imported."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("links"), QStringLiteral("Links to open."), QStringLiteral("[LINK...]"));
-    const QCommandLineOption notificationOption(
-        QStringLiteral("notification"),
+    parser.addPositionalArgument(
+        QStringLiteral("links"), QStringLiteral("Links to open."), QStringLiteral("[LINK...]"));
+    const QCommandLineOption notificationOption(QStringLiteral("notification"),
         QStringLiteral("The JSON payload of a tapped notification; its link is in custom.a.deeplink."),
         QStringLiteral("payload"));
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"),
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
         QStringLiteral("Start on its own, write the window to FILE once the home screen is drawn, and exit."),
         QStringLiteral("file"));
-    const QCommandLineOption sizeOption(QStringLiteral("size"),
-                                        QStringLiteral("Window size for --screenshot, e.g. 390x844."),
-                                        QStringLiteral("WxH"));
+    const QCommandLineOption sizeOption(
+        QStringLiteral("size"), QStringLiteral("Window size for --screenshot, e.g. 390x844."), QStringLiteral("WxH"));
     parser.addOption(notificationOption);
     parser.addOption(screenshotOption);
     parser.addOption(sizeOption);
@@ -220,10 +218,10 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (!request.links.isEmpty())
         launchOptions.url = request.links.constFirst();
     if (request.notificationPayload)
-        launchOptions.notification = NotificationResponse{*request.notificationPayload};
+        launchOptions.notification = NotificationResponse { *request.notificationPayload };
     delegate.didFinishLaunching(launchOptions);
 
-    WindowScene* scene = application.connectScene(SceneSession{}, connectionOptions(request), &engine);
+    WindowScene* scene = application.connectScene(SceneSession {}, connectionOptions(request), &engine);
     if (!scene || !scene->delegate() || !scene->delegate()->window() || !scene->delegate()->window()->quickWindow())
         return 1;
     SceneWindow* window = scene->delegate()->window();
@@ -233,10 +231,11 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     afterHomeScreenFirstFrame(window, launchHooks.homeScreenFirstFrame);
 
     QPointer<WindowScene> guardedScene(scene);
-    QObject::connect(&channel, &InstanceChannel::messageReceived, &application, [guardedScene](const QByteArray& message) {
-        if (const std::optional<LaunchRequest> handed = LaunchRequest::decode(message, LinkPolicy::standard()))
-            routeToScene(guardedScene, *handed);
-    });
+    QObject::connect(
+        &channel, &InstanceChannel::messageReceived, &application, [guardedScene](const QByteArray& message) {
+            if (const std::optional<LaunchRequest> handed = LaunchRequest::decode(message, LinkPolicy::standard()))
+                routeToScene(guardedScene, *handed);
+        });
 
     const int code = app.exec();
     // The scene (window, controllers, items) goes before the engine that made them.

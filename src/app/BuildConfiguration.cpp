@@ -22,7 +22,7 @@ QJsonObject loadInfoDictionary()
         qCWarning(lcApp).noquote() << "⚠️ The information dictionary is missing from the program";
         return {};
     }
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
         qCWarning(lcApp).noquote() << "⚠️ The information dictionary is not a JSON object:" << error.errorString();
@@ -37,8 +37,8 @@ std::optional<QString> readKeyFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return std::nullopt;
-    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-        | QFileDevice::WriteOther;
+    const QFileDevice::Permissions open
+        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if ((info.permissions() & open) || info.ownerId() != ::geteuid()) {
         qCWarning(lcApp).noquote() << "⚠️" << path
                                    << "may be read or changed by other users and is not used; make it private "
@@ -95,8 +95,8 @@ std::optional<QString> BuildConfiguration::securedValue(const QString& key)
     return securedValue(key, infoDictionary(), sealingKey());
 }
 
-std::optional<QString> BuildConfiguration::securedValue(const QString& key, const QJsonObject& info,
-                                                        const std::optional<QString>& sealingKeyHex)
+std::optional<QString> BuildConfiguration::securedValue(
+    const QString& key, const QJsonObject& info, const std::optional<QString>& sealingKeyHex)
 {
     QString sealed;
     try {

@@ -19,7 +19,9 @@ public:
     // What value(for:) throws.
     class Failure : public std::exception {
     public:
-        explicit Failure(Error error) : m_error(error) {}
+        explicit Failure(Error error)
+            : m_error(error)
+        { }
         Error error() const { return m_error; }
         // "missingKey" or "invalidValue".
         QString description() const;
@@ -61,8 +63,8 @@ public:
     // entry cannot be read ("⚠️ Retreiving <key> failed, error: <description>") or when the key,
     // the Base64 or the box does not open ("⚠️ <key> not found"); nothing is thrown.
     static std::optional<QString> securedValue(const QString& key);
-    static std::optional<QString> securedValue(const QString& key, const QJsonObject& info,
-                                               const std::optional<QString>& sealingKeyHex);
+    static std::optional<QString> securedValue(
+        const QString& key, const QJsonObject& info, const std::optional<QString>& sealingKeyHex);
 
     // The installation's sealing key: $SHEAF_CONFIG_KEY when set, else the first line of
     // config.key in the configuration folder. The file is refused when other users may read or

@@ -19,7 +19,7 @@ QString rawValue(Destination destination)
 
 std::optional<Destination> destinationFromRawValue(const QString& raw)
 {
-    for (Destination d : {Destination::importFile, Destination::importPhoto, Destination::home}) {
+    for (Destination d : { Destination::importFile, Destination::importPhoto, Destination::home }) {
         if (rawValue(d) == raw)
             return d;
     }
@@ -42,11 +42,11 @@ QString linkLastPathComponent(const QUrl& url)
 
 std::optional<VelaDynamicLink> VelaDynamicLinksHandler::dynamicLink(const QUrl& url) const
 {
-    return VelaDynamicLink{url, linkLastPathComponent(url)};
+    return VelaDynamicLink { url, linkLastPathComponent(url) };
 }
 
-void VelaDynamicLinksHandler::resolveDynamicLink(const std::optional<QUrl>& url,
-                                                 const std::function<void(const VelaDynamicLink&)>& completion) const
+void VelaDynamicLinksHandler::resolveDynamicLink(
+    const std::optional<QUrl>& url, const std::function<void(const VelaDynamicLink&)>& completion) const
 {
     if (!url)
         return;
@@ -54,7 +54,9 @@ void VelaDynamicLinksHandler::resolveDynamicLink(const std::optional<QUrl>& url,
         completion(*link);
 }
 
-VelaDeepLinkManager::VelaDeepLinkManager(QObject* parent) : QObject(parent) {}
+VelaDeepLinkManager::VelaDeepLinkManager(QObject* parent)
+    : QObject(parent)
+{ }
 
 void VelaDeepLinkManager::handleUrl(const QUrl& url, ActionSource source)
 {
@@ -70,7 +72,7 @@ bool VelaDeepLinkManager::handleAppSpecificUrl(const QUrl&, ActionSource)
 
 void VelaDeepLinkManager::enqueue(const QUrl& url, ActionSource source)
 {
-    m_pending = PendingDeeplink{url, source};
+    m_pending = PendingDeeplink { url, source };
     emit pendingDeeplinkChanged();
 }
 
@@ -99,8 +101,7 @@ void VelaDeepLinkManager::checkForPendingDeepLinks()
 DeepLinkManager::DeepLinkManager(QObject* parent)
     : VelaDeepLinkManager(parent)
     , m_handler(std::make_shared<VelaDynamicLinksHandler>())
-{
-}
+{ }
 
 DeepLinkManager& DeepLinkManager::shared()
 {

@@ -34,16 +34,16 @@ public:
     virtual ~DynamicLinksHandling() = default;
     virtual std::optional<VelaDynamicLink> dynamicLink(const QUrl& url) const = 0;
     // Without a URL nothing happens; otherwise completion runs at once with dynamicLink(url).
-    virtual void resolveDynamicLink(const std::optional<QUrl>& url,
-                                    const std::function<void(const VelaDynamicLink&)>& completion) const = 0;
+    virtual void resolveDynamicLink(
+        const std::optional<QUrl>& url, const std::function<void(const VelaDynamicLink&)>& completion) const = 0;
 };
 
 // Turns a link into its last path component.
 class VelaDynamicLinksHandler : public DynamicLinksHandling {
 public:
     std::optional<VelaDynamicLink> dynamicLink(const QUrl& url) const override;
-    void resolveDynamicLink(const std::optional<QUrl>& url,
-                            const std::function<void(const VelaDynamicLink&)>& completion) const override;
+    void resolveDynamicLink(
+        const std::optional<QUrl>& url, const std::function<void(const VelaDynamicLink&)>& completion) const override;
 };
 
 // The last path component of a URL: "" without a path, "/" for the path "/", otherwise the text

@@ -15,18 +15,16 @@ Dependencies& Dependencies::shared()
     return *container;
 }
 
-Dependencies::Dependencies(const QString& documentsDirectory, DeepLinkManager* deepLinkManager,
-                           std::shared_ptr<AnalyticsProtocol> analytics)
+Dependencies::Dependencies(
+    const QString& documentsDirectory, DeepLinkManager* deepLinkManager, std::shared_ptr<AnalyticsProtocol> analytics)
     : m_analytics(analytics ? std::move(analytics) : AnalyticsService::shared())
     , m_notificationManager(std::make_unique<LocalNotificationManager>(
           UserNotificationCenter::current(), std::make_shared<UserDefaultsStorage>(), AnalyticsService::shared()))
-    , m_pdfFileManager(std::make_unique<PDFFileManager>(documentsDirectory,
-                                                        [] { return EnvironmentController::current().date(); }))
+    , m_pdfFileManager(
+          std::make_unique<PDFFileManager>(documentsDirectory, [] { return EnvironmentController::current().date(); }))
     , m_deepLinkManager(deepLinkManager ? deepLinkManager : &DeepLinkManager::shared())
-    // The store's ThumbnailCacheManager goes here, created empty, once its class exists.
-    , m_thumbnailCacheManager(nullptr)
-{
-}
+    , m_thumbnailCacheManager(std::make_shared<ThumbnailCacheManager>())
+{ }
 
 Dependencies::~Dependencies() = default;
 

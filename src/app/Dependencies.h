@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsProtocol.h"
 #include "store/PDFFileManager.h"
+#include "store/ThumbnailCacheManager.h"
 
 #include <QString>
 
@@ -11,9 +12,6 @@ namespace sheaf {
 
 class DeepLinkManager;
 class LocalNotificationManagerProtocol;
-// The store's in-memory thumbnail cache. Its class arrives with the store's thumbnail work; until
-// then the container's slot for it stays empty.
-class ThumbnailCacheManager;
 
 // The process-wide container every screen draws its services from. Creating it creates, in this
 // order, the analytics facade, the notification manager, the file manager (which lays out the
@@ -25,7 +23,7 @@ public:
     static Dependencies& shared();
 
     explicit Dependencies(const QString& documentsDirectory, DeepLinkManager* deepLinkManager = nullptr,
-                          std::shared_ptr<AnalyticsProtocol> analytics = nullptr);
+        std::shared_ptr<AnalyticsProtocol> analytics = nullptr);
     ~Dependencies();
 
     Dependencies(const Dependencies&) = delete;
@@ -35,7 +33,7 @@ public:
     LocalNotificationManagerProtocol& notificationManager() const { return *m_notificationManager; }
     PDFFileManaging& pdfFileManager() const { return *m_pdfFileManager; }
     DeepLinkManager& deepLinkManager() const { return *m_deepLinkManager; }
-    // Empty until the store's thumbnail cache is built in.
+    // The process's thumbnail cache, created empty.
     const std::shared_ptr<ThumbnailCacheManager>& thumbnailCacheManager() const { return m_thumbnailCacheManager; }
 
 private:

@@ -26,7 +26,9 @@ public:
     class Key {
     public:
         Key() = default;
-        Key(const Key& other) : m_bytes(other.m_bytes) {}
+        Key(const Key& other)
+            : m_bytes(other.m_bytes)
+        { }
         Key& operator=(const Key& other)
         {
             m_bytes = other.m_bytes;
@@ -37,7 +39,7 @@ public:
         unsigned char* data() { return m_bytes.data(); }
 
     private:
-        std::array<unsigned char, keyBytes> m_bytes{};
+        std::array<unsigned char, keyBytes> m_bytes {};
     };
 
     // The key of exactly 64 hexadecimal digits, read two digits at a time; none for anything
@@ -81,7 +83,7 @@ public:
         QByteArray plain(qsizetype(cipherLength - tagBytes), Qt::Uninitialized);
         unsigned long long plainLength = 0;
         if (crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plainLength,
-                                                      nullptr, cipher, cipherLength, nullptr, 0, nonce, key->data())
+                nullptr, cipher, cipherLength, nullptr, 0, nonce, key->data())
             != 0)
             return std::nullopt;
         plain.truncate(qsizetype(plainLength));
@@ -108,9 +110,8 @@ public:
         randombytes_buf(nonce, nonceBytes);
         unsigned long long cipherLength = 0;
         crypto_aead_chacha20poly1305_ietf_encrypt(nonce + nonceBytes, &cipherLength,
-                                                  reinterpret_cast<const unsigned char*>(plain.constData()),
-                                                  static_cast<unsigned long long>(plain.size()), nullptr, 0, nullptr,
-                                                  nonce, key->data());
+            reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<unsigned long long>(plain.size()),
+            nullptr, 0, nullptr, nonce, key->data());
         box.truncate(qsizetype(nonceBytes + cipherLength));
         return QString::fromLatin1(box.toBase64());
     }

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
 #include <QtEndian>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -40,7 +40,8 @@ QByteArray frame(const QByteArray& message)
 
 } // namespace
 
-InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent)
+InstanceChannel::InstanceChannel(QObject* parent)
+    : QObject(parent)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     m_server.setMaxPendingConnections(maxConnections);
@@ -63,7 +64,7 @@ QString InstanceChannel::serverName()
         const QString canonical = QFileInfo(home).absoluteFilePath();
         name += QLatin1Char('-')
             + QString::fromLatin1(
-                  QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+                QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
     }
     return QDir(folder).filePath(name + QStringLiteral(".socket"));
 }
@@ -71,7 +72,7 @@ QString InstanceChannel::serverName()
 bool InstanceChannel::peerIsCurrentUser(qintptr socketDescriptor)
 {
 #if defined(__linux__)
-    struct ucred credentials {};
+    struct ucred credentials { };
     socklen_t length = sizeof(credentials);
     if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
         || length != sizeof(credentials))
@@ -121,7 +122,8 @@ bool InstanceChannel::listen()
     const QFileInfo existing(name);
     if (existing.exists() || existing.isSymLink()) {
         if (existing.isSymLink() || existing.ownerId() != ::geteuid()) {
-            qCWarning(lcApp).noquote() << "⚠️" << name << "belongs to another user; links from later launches "
+            qCWarning(lcApp).noquote() << "⚠️" << name
+                                       << "belongs to another user; links from later launches "
                                           "will not reach this window";
             return false;
         }

@@ -9,8 +9,8 @@
 
 namespace sheaf {
 
-LaunchRequest LaunchRequest::fromArguments(const QStringList& arguments, const std::optional<QString>& notification,
-                                           const LinkPolicy& policy)
+LaunchRequest LaunchRequest::fromArguments(
+    const QStringList& arguments, const std::optional<QString>& notification, const LinkPolicy& policy)
 {
     LaunchRequest request;
     for (const QString& argument : arguments) {
@@ -42,7 +42,7 @@ QByteArray LaunchRequest::encode() const
 
 std::optional<LaunchRequest> LaunchRequest::decode(const QByteArray& message, const LinkPolicy& policy)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(message, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;

@@ -23,8 +23,8 @@ struct LaunchRequest {
     QStringList rejected;
 
     // Keeps the acceptable links among arguments (at most maxLinks).
-    static LaunchRequest fromArguments(const QStringList& arguments, const std::optional<QString>& notification,
-                                       const LinkPolicy& policy);
+    static LaunchRequest fromArguments(
+        const QStringList& arguments, const std::optional<QString>& notification, const LinkPolicy& policy);
 
     QByteArray encode() const;
     // The request in a message; links are checked again and unacceptable ones dropped. None for a

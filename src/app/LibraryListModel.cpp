@@ -3,6 +3,9 @@
 #include "store/PDFFileManager.h"
 #include "store/UserStylePreferences.h"
 
+#include <memory>
+#include <utility>
+
 namespace sheaf {
 
 LibraryListModel::LibraryListModel(PDFFileManaging* fileManager, QUrl folder, QObject* parent)
@@ -10,8 +13,16 @@ LibraryListModel::LibraryListModel(PDFFileManaging* fileManager, QUrl folder, QO
     , m_fileManager(fileManager)
     , m_folder(std::move(folder))
 {
+    // The listing signal hands its current value to a new subscriber first; the folder is read
+    // right here, so that first delivery would only read it a second time.
+    auto skipCurrent = std::make_shared<bool>(true);
     m_subscription = m_fileManager->availableURLsPublisher().sinkOnMain(
-        [this](const std::vector<QUrl>&) { reload(); }, this);
+        [this, skipCurrent](const std::vector<QUrl>&) {
+            if (std::exchange(*skipCurrent, false))
+                return;
+            reload();
+        },
+        this);
     reload();
 }
 
@@ -42,7 +53,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> LibraryListModel::roleNames() const
 {
-    return {{NameRole, "name"}, {SubtitleRole, "subtitle"}, {KindRole, "kind"}, {UrlRole, "url"}};
+    return { { NameRole, "name" }, { SubtitleRole, "subtitle" }, { KindRole, "kind" }, { UrlRole, "url" } };
 }
 
 void LibraryListModel::reload()
@@ -61,7 +72,7 @@ void LibraryListModel::reload()
     rows.reserve(items.size());
     for (const Item& item : items) {
         const auto& m = metadata(item);
-        rows.push_back({m.name(), m.subtitle(), m.kind(), m.url()});
+        rows.push_back({ m.name(), m.subtitle(), m.kind(), m.url() });
     }
     const int before = count();
     beginResetModel();

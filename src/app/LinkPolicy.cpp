@@ -19,7 +19,8 @@ const LinkPolicy& LinkPolicy::standard()
 {
     static const LinkPolicy policy = [] {
         QStringList domains;
-        for (const QJsonValue& v : BuildConfiguration::infoDictionary().value(BuildConfiguration::linkDomainsKey).toArray())
+        for (const QJsonValue& v :
+            BuildConfiguration::infoDictionary().value(BuildConfiguration::linkDomainsKey).toArray())
             if (v.isString())
                 domains.append(v.toString());
         return LinkPolicy(domains);

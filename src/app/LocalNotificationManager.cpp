@@ -15,12 +15,10 @@ void UserDefaultsStorage::setValue(const QString& key, const QVariant& value)
 }
 
 LocalNotificationManager::LocalNotificationManager(UNUserNotificationProtocol& userNotificationCenter,
-                                                   std::shared_ptr<KeyValueStorageProtocol> storage,
-                                                   std::shared_ptr<AnalyticsProtocol> analytics)
+    std::shared_ptr<KeyValueStorageProtocol> storage, std::shared_ptr<AnalyticsProtocol> analytics)
     : m_userNotificationCenter(userNotificationCenter)
     , m_storage(std::move(storage))
     , m_analytics(std::move(analytics))
-{
-}
+{ }
 
 } // namespace sheaf

@@ -39,8 +39,7 @@ public:
 class LocalNotificationManager : public LocalNotificationManagerProtocol {
 public:
     LocalNotificationManager(UNUserNotificationProtocol& userNotificationCenter,
-                             std::shared_ptr<KeyValueStorageProtocol> storage,
-                             std::shared_ptr<AnalyticsProtocol> analytics);
+        std::shared_ptr<KeyValueStorageProtocol> storage, std::shared_ptr<AnalyticsProtocol> analytics);
 
     UNUserNotificationProtocol& userNotificationCenter() const { return m_userNotificationCenter; }
     const std::shared_ptr<KeyValueStorageProtocol>& storage() const { return m_storage; }

@@ -22,14 +22,14 @@ void NotificationCenter::post(const QString& name, QObject* object)
     emit posted(name, object);
 }
 
-QMetaObject::Connection NotificationCenter::observe(const QString& name, QObject* receiver,
-                                                    std::function<void(QObject*)> handler)
+QMetaObject::Connection NotificationCenter::observe(
+    const QString& name, QObject* receiver, std::function<void(QObject*)> handler)
 {
     return connect(this, &NotificationCenter::posted, receiver,
-                   [name, handler = std::move(handler)](const QString& posted, QObject* object) {
-                       if (posted == name)
-                           handler(object);
-                   });
+        [name, handler = std::move(handler)](const QString& posted, QObject* object) {
+            if (posted == name)
+                handler(object);
+        });
 }
 
 } // namespace sheaf

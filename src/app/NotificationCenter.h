@@ -30,14 +30,16 @@ public:
     Q_INVOKABLE void post(const QString& name, QObject* object = nullptr);
 
     // Calls handler for every notification of that name while receiver lives.
-    QMetaObject::Connection observe(const QString& name, QObject* receiver,
-                                    std::function<void(QObject* object)> handler);
+    QMetaObject::Connection observe(
+        const QString& name, QObject* receiver, std::function<void(QObject* object)> handler);
 
 signals:
     void posted(const QString& name, QObject* object);
 
 private:
-    explicit NotificationCenter(QObject* parent = nullptr) : QObject(parent) {}
+    explicit NotificationCenter(QObject* parent = nullptr)
+        : QObject(parent)
+    { }
 };
 
 } // namespace sheaf

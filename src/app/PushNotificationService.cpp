@@ -1,7 +1,7 @@
 #include "app/PushNotificationService.h"
 
-#include "app/AppLogging.h"
 #include "app/Application.h"
+#include "app/AppLogging.h"
 #include "app/DeepLinkManager.h"
 #include "app/LinkPolicy.h"
 #include "app/Scene.h"
@@ -31,7 +31,7 @@ std::optional<PushMessage> PushMessage::decode(const QByteArray& userInfo)
 {
     if (userInfo.size() > maxPayloadBytes)
         return std::nullopt;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(userInfo, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -88,8 +88,8 @@ void UserNotificationCenter::deliver(const NotificationResponse& response, std::
         completion();
 }
 
-PushNotificationService::PushNotificationService(DeepLinkManager* deepLinkManager, UserNotificationCenter& center,
-                                                 std::function<bool()> sceneIsActive)
+PushNotificationService::PushNotificationService(
+    DeepLinkManager* deepLinkManager, UserNotificationCenter& center, std::function<bool()> sceneIsActive)
     : m_deepLinkManager(deepLinkManager)
     , m_center(center)
     , m_sceneIsActive(std::move(sceneIsActive))
@@ -123,8 +123,8 @@ std::optional<QUrl> PushNotificationService::deepLink(const QByteArray& userInfo
     return LinkPolicy::standard().accept(*text);
 }
 
-void PushNotificationService::userNotificationCenterDidReceive(const NotificationResponse& response,
-                                                               std::function<void()> completion)
+void PushNotificationService::userNotificationCenterDidReceive(
+    const NotificationResponse& response, std::function<void()> completion)
 {
     if (const std::optional<QUrl> link = url(response); link && m_deepLinkManager) {
         if (m_sceneIsActive())

@@ -54,8 +54,8 @@ class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
     // completion must be called once, at the end.
-    virtual void userNotificationCenterDidReceive(const NotificationResponse& response,
-                                                  std::function<void()> completion)
+    virtual void userNotificationCenterDidReceive(
+        const NotificationResponse& response, std::function<void()> completion)
         = 0;
 };
 
@@ -78,8 +78,7 @@ public:
     // Makes itself the delegate of center. sceneIsActive tells whether the application's first
     // scene is in the foreground and active; by default it asks the application.
     explicit PushNotificationService(DeepLinkManager* deepLinkManager,
-                                     UserNotificationCenter& center = UserNotificationCenter::current(),
-                                     std::function<bool()> sceneIsActive = {});
+        UserNotificationCenter& center = UserNotificationCenter::current(), std::function<bool()> sceneIsActive = {});
     ~PushNotificationService() override;
 
     PushNotificationService(const PushNotificationService&) = delete;
@@ -92,8 +91,8 @@ public:
 
     // A tapped notification: the link is queued while the scene is not active and handled at once
     // otherwise; nothing without a link; completion runs at the end in every case.
-    void userNotificationCenterDidReceive(const NotificationResponse& response,
-                                          std::function<void()> completion) override;
+    void userNotificationCenterDidReceive(
+        const NotificationResponse& response, std::function<void()> completion) override;
 
     DeepLinkManager* deepLinkManager() const { return m_deepLinkManager; }
 

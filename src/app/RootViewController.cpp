@@ -14,13 +14,12 @@ QObject* ViewControllerProvider::viewControllerObject() const
     return m_viewController.data();
 }
 
-RootViewController::RootViewController(std::optional<Destination> destination, Dependencies& dependencies,
-                                       QObject* parent)
+RootViewController::RootViewController(
+    std::optional<Destination> destination, Dependencies& dependencies, QObject* parent)
     : TrackerViewController(dependencies.analytics(), parent)
     , m_destination(destination)
     , m_dependencies(dependencies)
-{
-}
+{ }
 
 RootViewController::~RootViewController() = default;
 
@@ -67,14 +66,13 @@ void RootViewController::viewDidLoad()
     m_homeViewModel = new LibraryListModel(&m_dependencies.pdfFileManager(), *root, this);
 
     m_homeScreen = addHostedView(homeScreenSource(),
-                                 {
-                                     {QStringLiteral("rootViewController"), QVariant::fromValue<QObject*>(this)},
-                                     {QStringLiteral("libraryModel"), QVariant::fromValue<QObject*>(m_homeViewModel)},
-                                     {QStringLiteral("viewControllerProvider"),
-                                      QVariant::fromValue<QObject*>(m_provider.data())},
-                                     {QStringLiteral("destination"), destinationRawValue()},
-                                 },
-                                 view());
+        {
+            { QStringLiteral("rootViewController"), QVariant::fromValue<QObject*>(this) },
+            { QStringLiteral("libraryModel"), QVariant::fromValue<QObject*>(m_homeViewModel) },
+            { QStringLiteral("viewControllerProvider"), QVariant::fromValue<QObject*>(m_provider.data()) },
+            { QStringLiteral("destination"), destinationRawValue() },
+        },
+        view());
 }
 
 void RootViewController::open(Destination destination)

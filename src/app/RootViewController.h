@@ -25,8 +25,7 @@ public:
     explicit ViewControllerProvider(ViewController* controller, QObject* parent = nullptr)
         : QObject(parent)
         , m_viewController(controller)
-    {
-    }
+    { }
     ViewController* viewController() const { return m_viewController; }
     QObject* viewControllerObject() const;
 
@@ -49,8 +48,7 @@ class RootViewController : public TrackerViewController {
     Q_PROPERTY(QString destination READ destinationRawValue CONSTANT)
 
 public:
-    RootViewController(std::optional<Destination> destination, Dependencies& dependencies,
-                       QObject* parent = nullptr);
+    RootViewController(std::optional<Destination> destination, Dependencies& dependencies, QObject* parent = nullptr);
     ~RootViewController() override;
 
     std::optional<Destination> destination() const { return m_destination; }

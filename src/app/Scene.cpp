@@ -17,8 +17,7 @@ WindowScene::WindowScene(SceneSession session, QQmlEngine* engine, QObject* pare
     : QObject(parent)
     , m_session(std::move(session))
     , m_engine(engine)
-{
-}
+{ }
 
 SceneDelegate* WindowScene::delegate() const
 {
@@ -71,13 +70,15 @@ void WindowScene::effectiveGeometryDidChange()
         m_delegate->windowSceneDidUpdateEffectiveGeometry(this);
 }
 
-SceneWindow::SceneWindow(WindowScene* scene, QObject* parent) : QObject(parent), m_scene(scene)
+SceneWindow::SceneWindow(WindowScene* scene, QObject* parent)
+    : QObject(parent)
+    , m_scene(scene)
 {
     QQmlEngine* qmlEngine = scene ? scene->engine() : nullptr;
     if (!qmlEngine)
         return;
-    QQmlComponent component(qmlEngine, QUrl(QStringLiteral("qrc:/Sheaf/qml/Main.qml")),
-                            QQmlComponent::PreferSynchronous);
+    QQmlComponent component(
+        qmlEngine, QUrl(QStringLiteral("qrc:/Sheaf/qml/Main.qml")), QQmlComponent::PreferSynchronous);
     QObject* object = component.create();
     m_quickWindow = qobject_cast<QQuickWindow*>(object);
     if (!m_quickWindow) {

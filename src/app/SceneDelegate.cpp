@@ -17,7 +17,7 @@ SceneDelegate::SceneDelegate(Dependencies& dependencies, QObject* parent)
     , m_deepLinkManager(dependencies.deepLinkManager())
 {
     m_cancellables.append(connect(&m_deepLinkManager, &VelaDeepLinkManager::navigationRequested, this,
-                                  [this](const QUrl& url, ActionSource) { navigate(url); }));
+        [this](const QUrl& url, ActionSource) { navigate(url); }));
 }
 
 SceneDelegate::~SceneDelegate()

@@ -46,7 +46,9 @@ QString dictionaryText(const QString& key)
 
 } // namespace
 
-VELASettingsController::VELASettingsController(QObject* parent) : QObject(parent) {}
+VELASettingsController::VELASettingsController(QObject* parent)
+    : QObject(parent)
+{ }
 
 VELAManager& VELASettingsController::velaManager() const
 {
@@ -72,7 +74,7 @@ SettingsViewController::SettingsViewController(QObject* parent)
           std::make_unique<LocalNotificationManager>(UserNotificationCenter::current(), m_storage, m_analytics))
 {
     connect(&velaManagerGlobal(), &VelaUserManager::userProfileChanged, this,
-            &SettingsViewController::analyticsConsentChanged);
+        &SettingsViewController::analyticsConsentChanged);
 }
 
 SettingsViewController::~SettingsViewController() = default;
@@ -85,49 +87,46 @@ void SettingsViewController::viewDidLoad()
 QVariantList SettingsViewController::setupDataSource() const
 {
     auto row = [](const QString& id, const QString& title, const QString& symbol, const QString& accessory,
-                  const QVariant& value = {}) {
-        return QVariantMap{{QStringLiteral("id"), id},
-                           {QStringLiteral("title"), title},
-                           {QStringLiteral("symbol"), symbol},
-                           {QStringLiteral("accessory"), accessory},
-                           {QStringLiteral("value"), value}};
+                   const QVariant& value = {}) {
+        return QVariantMap { { QStringLiteral("id"), id }, { QStringLiteral("title"), title },
+            { QStringLiteral("symbol"), symbol }, { QStringLiteral("accessory"), accessory },
+            { QStringLiteral("value"), value } };
     };
     QVariantList sections;
-    sections.append(QVariantMap{
-        {QStringLiteral("rows"),
-         QVariantList{row(QStringLiteral("appIcon"), L10n::localizedString("App icon"), QStringLiteral("appicon"),
-                          QStringLiteral("disclosure"))}}});
+    sections.append(QVariantMap { { QStringLiteral("rows"),
+        QVariantList { row(QStringLiteral("appIcon"), L10n::localizedString("App icon"), QStringLiteral("appicon"),
+            QStringLiteral("disclosure")) } } });
 
     QVariantList predefined;
-    for (SettingsRowKind kind : {SettingsRowKind::shareApplication, SettingsRowKind::writeToSupport,
-                                 SettingsRowKind::usageData, SettingsRowKind::about}) {
+    for (SettingsRowKind kind : { SettingsRowKind::shareApplication, SettingsRowKind::writeToSupport,
+             SettingsRowKind::usageData, SettingsRowKind::about }) {
         QVariantMap r;
         switch (kind) {
         case SettingsRowKind::shareApplication:
             r = row(rowID(kind), L10n::localizedString("Share Sheaf"), QStringLiteral("share"),
-                    QStringLiteral("disclosure"));
+                QStringLiteral("disclosure"));
             break;
         case SettingsRowKind::writeToSupport:
             r = row(rowID(kind), L10n::localizedString("Write to support"), QStringLiteral("mail"),
-                    QStringLiteral("disclosure"));
+                QStringLiteral("disclosure"));
             break;
         case SettingsRowKind::usageData:
             r = row(rowID(kind), L10n::localizedString("Share usage data"), QStringLiteral("usage"),
-                    QStringLiteral("switch"), analyticsConsent());
+                QStringLiteral("switch"), analyticsConsent());
             break;
         case SettingsRowKind::about:
             r = row(rowID(kind), L10n::localizedString("Version"), QStringLiteral("info"), QStringLiteral("value"),
-                    applicationVersion());
+                applicationVersion());
             break;
         }
         r.insert(QStringLiteral("kind"), int(kind));
         predefined.append(r);
     }
-    sections.append(QVariantMap{{QStringLiteral("rows"), predefined}});
+    sections.append(QVariantMap { { QStringLiteral("rows"), predefined } });
 
     const QVariantList others = CrossPromotionService::shared().otherApplications();
     if (!others.isEmpty())
-        sections.append(QVariantMap{{QStringLiteral("rows"), others}});
+        sections.append(QVariantMap { { QStringLiteral("rows"), others } });
     return sections;
 }
 
@@ -156,8 +155,8 @@ QString SettingsViewController::currentAppIcon() const
 void SettingsViewController::chooseAppIcon(const QString& name)
 {
     const QString before = currentAppIcon();
-    AppIcons::setAlternateIconName(AppIcons::alternateIconNames().contains(name) ? std::optional<QString>(name)
-                                                                                  : std::nullopt);
+    AppIcons::setAlternateIconName(
+        AppIcons::alternateIconNames().contains(name) ? std::optional<QString>(name) : std::nullopt);
     if (currentAppIcon() != before)
         emit currentAppIconChanged();
 }
@@ -202,8 +201,8 @@ void SettingsViewController::sendShareTextByMail()
     QDesktopServices::openUrl(QUrl::fromEncoded("mailto:?body=" + body, QUrl::StrictMode));
 }
 
-QString SettingsViewController::supportMailBody(const QString& systemVersion, const QString& deviceModel,
-                                                const QString& applicationVersion)
+QString SettingsViewController::supportMailBody(
+    const QString& systemVersion, const QString& deviceModel, const QString& applicationVersion)
 {
     // The format "System: %@ %@ \n %@\n", filled in order.
     return QStringLiteral("System: ") + systemVersion + QLatin1Char(' ') + deviceModel + QStringLiteral(" \n ")
@@ -212,15 +211,15 @@ QString SettingsViewController::supportMailBody(const QString& systemVersion, co
 
 QUrl SettingsViewController::supportMailURL(const QString& address, const QString& body)
 {
-    const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
-        + QUrl::toPercentEncoding(supportSubject) + "&body=" + QUrl::toPercentEncoding(body);
+    const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(address, "@")
+        + "?subject=" + QUrl::toPercentEncoding(supportSubject) + "&body=" + QUrl::toPercentEncoding(body);
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
 QUrl SettingsViewController::supportMailURL() const
 {
     return supportMailURL(dictionaryText(BuildConfiguration::supportAddressKey),
-                          supportMailBody(systemVersion(), deviceModel(), applicationVersion()));
+        supportMailBody(systemVersion(), deviceModel(), applicationVersion()));
 }
 
 void SettingsViewController::writeToSupport()

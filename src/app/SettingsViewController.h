@@ -7,9 +7,9 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -93,8 +93,8 @@ public:
     // The support mail for this system, device and version.
     QUrl supportMailURL() const;
     // "System: <system version> <device model> \n <application version>\n".
-    static QString supportMailBody(const QString& systemVersion, const QString& deviceModel,
-                                   const QString& applicationVersion);
+    static QString supportMailBody(
+        const QString& systemVersion, const QString& deviceModel, const QString& applicationVersion);
     static QUrl supportMailURL(const QString& address, const QString& body);
     static QString systemVersion();
     static QString deviceModel();

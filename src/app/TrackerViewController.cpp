@@ -43,8 +43,7 @@ std::optional<WindowLayoutMetrics> TrackerViewController::currentMetrics()
     WindowLayoutMetrics metrics;
     metrics.keyWindowWidth = key->width();
     metrics.screenWidth = screen->geometry().width();
-    metrics.landscape
-        = orientation == Qt::LandscapeOrientation || orientation == Qt::InvertedLandscapeOrientation;
+    metrics.landscape = orientation == Qt::LandscapeOrientation || orientation == Qt::InvertedLandscapeOrientation;
     metrics.isTablet = SystemHelper::shared().deviceType() == Constants::DeviceType::pad;
     return metrics;
 }
@@ -59,7 +58,8 @@ void TrackerViewController::trackWindowLayout(const std::optional<WindowLayoutMe
     if (!metrics || !metrics->isTablet || !m_analytics || metrics->screenWidth <= 0)
         return;
     const AnalyticsParameter layout = layoutClass(metrics->keyWindowWidth / metrics->screenWidth, metrics->landscape);
-    m_analytics->log(AnalyticsEvent::iPadLayout, AnalyticsStringParameters{{layout, analyticsParameterName(layout)}});
+    m_analytics->log(
+        AnalyticsEvent::iPadLayout, AnalyticsStringParameters { { layout, analyticsParameterName(layout) } });
 }
 
 void TrackerViewController::viewDidAppear(bool animated)

@@ -10,7 +10,9 @@ namespace {
 VELAManager* g_shared = nullptr;
 } // namespace
 
-VELAManager::VELAManager(QObject* parent) : QObject(parent) {}
+VELAManager::VELAManager(QObject* parent)
+    : QObject(parent)
+{ }
 
 VELAManager& VELAManager::shared()
 {

@@ -6,7 +6,9 @@
 
 namespace sheaf {
 
-VelaUserManager::VelaUserManager(QObject* parent) : QObject(parent) {}
+VelaUserManager::VelaUserManager(QObject* parent)
+    : QObject(parent)
+{ }
 
 VelaUserManager& VelaUserManager::shared()
 {
@@ -24,9 +26,8 @@ TargetEnvironment VelaUserManager::targetEnvironment()
 }
 
 void VelaUserManager::initialize(const LaunchOptions&, const UserManagerConfiguration& configuration,
-                                 std::shared_ptr<AnalyticsProtocol>, const std::optional<QString>&,
-                                 std::function<UserManagerAppInfo()> onReady,
-                                 std::function<void(const QString&)> onUserIdentifier)
+    std::shared_ptr<AnalyticsProtocol>, const std::optional<QString>&, std::function<UserManagerAppInfo()> onReady,
+    std::function<void(const QString&)> onUserIdentifier)
 {
     m_initialized = true;
     m_configuration = configuration;
@@ -58,7 +59,7 @@ std::optional<QVariantMap> VelaUserManager::currentUserProfile() const
     const std::optional<bool> consent = analyticsConsent();
     if (!consent)
         return std::nullopt;
-    return QVariantMap{{QString::fromLatin1(UsageAnalyticsReporter::consentField), *consent}};
+    return QVariantMap { { QString::fromLatin1(UsageAnalyticsReporter::consentField), *consent } };
 }
 
 void VelaUserManager::setAnalyticsConsent(bool consent)

@@ -58,9 +58,8 @@ public:
     // Starts the manager. onReady runs on a later turn of the main queue and returns what the
     // application tells the manager; onUserIdentifier runs whenever a user identifier is reported.
     void initialize(const LaunchOptions& options, const UserManagerConfiguration& configuration,
-                    std::shared_ptr<AnalyticsProtocol> analytics, const std::optional<QString>& appInstanceID,
-                    std::function<UserManagerAppInfo()> onReady,
-                    std::function<void(const QString&)> onUserIdentifier);
+        std::shared_ptr<AnalyticsProtocol> analytics, const std::optional<QString>& appInstanceID,
+        std::function<UserManagerAppInfo()> onReady, std::function<void(const QString&)> onUserIdentifier);
 
     bool isInitialized() const { return m_initialized; }
     bool isReady() const { return m_appInfo.has_value(); }

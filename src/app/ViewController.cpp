@@ -18,7 +18,9 @@ constexpr int kDismissAnimationMs = 200;
 
 } // namespace
 
-ViewController::ViewController(QObject* parent) : QObject(parent) {}
+ViewController::ViewController(QObject* parent)
+    : QObject(parent)
+{ }
 
 ViewController::~ViewController()
 {
@@ -111,9 +113,11 @@ void ViewController::removeFromParentViewController()
         m_view->setParentItem(nullptr);
 }
 
-void ViewController::didMoveToParentViewController(ViewController*) {}
+void ViewController::didMoveToParentViewController(ViewController*)
+{ }
 
-void ViewController::viewDidAppear(bool) {}
+void ViewController::viewDidAppear(bool)
+{ }
 
 bool ViewController::present(ViewController* controller, bool animated, std::function<void()> completion)
 {
@@ -172,8 +176,7 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
         MainQueue::async(std::move(finish));
 }
 
-ViewController* ViewController::addHostedView(const QUrl& source, const QVariantMap& properties,
-                                              QQuickItem* container)
+ViewController* ViewController::addHostedView(const QUrl& source, const QVariantMap& properties, QQuickItem* container)
 {
     QQmlEngine* qmlEngine = engine();
     if (!qmlEngine) {
@@ -204,7 +207,7 @@ void ViewController::pin(QQuickItem* item, QQuickItem* container)
     if (fill.isValid() && fill.write(QVariant::fromValue(container)))
         return;
     // Without anchors: follow the container's size by hand.
-    item->setPosition({0, 0});
+    item->setPosition({ 0, 0 });
     item->setSize(container->size());
     QPointer<QQuickItem> pinned(item);
     QObject::connect(container, &QQuickItem::widthChanged, item, [pinned, container] {
@@ -222,8 +225,7 @@ HostingController::HostingController(QQmlEngine* engine, QUrl source, QVariantMa
     , m_engine(engine)
     , m_source(std::move(source))
     , m_properties(std::move(properties))
-{
-}
+{ }
 
 void HostingController::loadView()
 {

@@ -6,8 +6,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QQuickItem>
 #include <QPointer>
+#include <QQuickItem>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -73,7 +73,7 @@ signals:
 protected:
     // Makes the view; the default is an empty item.
     virtual void loadView();
-    virtual void viewDidLoad() {}
+    virtual void viewDidLoad() { }
     void setView(QQuickItem* view);
 
 private:

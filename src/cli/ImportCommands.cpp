@@ -16,9 +16,12 @@
 #include <QImage>
 
 #include <cmath>
+#include <fcntl.h>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace sheaf::cli {
 
@@ -49,6 +52,94 @@ QString genericMessage()
 QString sameNameMessage()
 {
     return L10n::localizedString(QStringLiteral("An item with the same name already exists in this location"));
+}
+
+// The picture as PNG data (8-bit RGB, no filter, zlib-compressed). Written here rather than through
+// QImage::save, which first looks through every image-format plugin installed: three times the time
+// the picture takes to draw.
+QByteArray encodePNG(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    QByteArray raw;
+    const qsizetype rowBytes = qsizetype(image.width()) * 3;
+    raw.reserve((rowBytes + 1) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        raw += char(0); // filter type: none
+        raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+    }
+    uLongf compressedSize = compressBound(uLong(raw.size()));
+    QByteArray compressed(qsizetype(compressedSize), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedSize,
+            reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 6)
+        != Z_OK)
+        return {};
+    compressed.resize(qsizetype(compressedSize));
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [](QByteArray& out, quint32 v) {
+        out += char(v >> 24);
+        out += char(v >> 16);
+        out += char(v >> 8);
+        out += char(v);
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        be32(png, quint32(data.size()));
+        const QByteArray body = QByteArray(type, 4) + data;
+        png += body;
+        be32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    QByteArray header;
+    be32(header, quint32(image.width()));
+    be32(header, quint32(image.height()));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+    chunk("IHDR", header);
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    return png;
+}
+
+// Writes a new file at path: the bytes go into an unnamed file in its folder, linked in under the
+// name once complete and never over anything already there (a taken name fails with file_exists).
+bool writeNewFile(const fs::Path& path, const QByteArray& data, std::error_code& ec)
+{
+    auto writeAll = [&data](int fd) {
+        for (qsizetype written = 0; written < data.size();) {
+            const ssize_t n = ::write(fd, data.constData() + written, std::size_t(data.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            written += n;
+        }
+        return true;
+    };
+    ec.clear();
+    const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        bool ok = writeAll(fd);
+        if (ok) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        }
+        if (!ok)
+            ec = std::error_code(errno ? errno : EIO, std::generic_category());
+        ::close(fd);
+        if (ok || ec != std::errc::no_such_file_or_directory)
+            return ok;
+    }
+    // Without unnamed files (or /proc to link them through): a synced temporary file.
+    return fs::writeNewFileAtomically(
+        path,
+        [&](const fs::Path& temp, std::error_code& writeError) {
+            const int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+            const bool ok = out >= 0 && writeAll(out);
+            if (!ok)
+                writeError = std::error_code(errno ? errno : EIO, std::generic_category());
+            if (out >= 0)
+                ::close(out);
+            return ok;
+        },
+        ec);
 }
 
 class ImportCommands {
@@ -101,7 +192,8 @@ private:
         if (cleaned == QLatin1String("."))
             return QUrl::fromLocalFile(QDir(rootPath()).absolutePath() + QLatin1Char('/'));
         const fs::Path root = fs::normalized(QFile::encodeName(rootPath()).toStdString());
-        const fs::Path full = fs::Path(QFile::encodeName(rootPath()).toStdString()) / QFile::encodeName(cleaned).toStdString();
+        const fs::Path full
+            = fs::Path(QFile::encodeName(rootPath()).toStdString()) / QFile::encodeName(cleaned).toStdString();
         const fs::Path parent = fs::normalized(full.parent_path());
         const auto [end, _] = std::mismatch(root.begin(), root.end(), parent.begin(), parent.end());
         if (end != root.end())
@@ -233,17 +325,9 @@ private:
             m_err << "sheaf-cli: cannot draw " << args[0].toStdString() << "\n";
             return failed;
         }
+        const QByteArray png = encodePNG(picture);
         std::error_code ec;
-        const bool written = fs::writeNewFileAtomically(
-            output,
-            [&picture](const fs::Path& temp, std::error_code& writeError) {
-                if (picture.save(QFile::decodeName(QByteArray::fromStdString(temp.native())), "PNG"))
-                    return true;
-                writeError = std::make_error_code(std::errc::io_error);
-                return false;
-            },
-            ec);
-        if (!written)
+        if (png.isEmpty() || !writeNewFile(output, png, ec))
             return fail(ec == std::errc::file_exists ? sameNameMessage() : genericMessage());
         return ok;
     }

@@ -10,6 +10,9 @@
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <type_traits>
 
 namespace sheaf {
 
@@ -78,6 +81,61 @@ int exifOrientation(QImageIOHandler::Transformations transformation)
     }
 }
 
+// libheif, loaded on the first HEIF picture: linked in, it and its codecs (x265, aom, libde265)
+// would add some 20 ms to the start of every process, pictures or not.
+struct HeifLibrary {
+    decltype(&heif_check_filetype) checkFiletype = nullptr;
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_set_maximum_image_size_limit) setMaximumImageSizeLimit = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_get_width) handleWidth = nullptr;
+    decltype(&heif_image_handle_get_height) handleHeight = nullptr;
+    decltype(&heif_image_handle_has_alpha_channel) handleHasAlpha = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) imageWidth = nullptr;
+    decltype(&heif_image_get_height) imageHeight = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+};
+
+// The library's functions; null when it cannot be loaded (HEIF pictures are then no pictures).
+const HeifLibrary* heif()
+{
+    static HeifLibrary library;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            complete = complete && function;
+        };
+        bind(library.checkFiletype, "heif_check_filetype");
+        bind(library.contextAlloc, "heif_context_alloc");
+        bind(library.contextFree, "heif_context_free");
+        bind(library.setMaximumImageSizeLimit, "heif_context_set_maximum_image_size_limit");
+        bind(library.readFromMemory, "heif_context_read_from_memory_without_copy");
+        bind(library.primaryImageHandle, "heif_context_get_primary_image_handle");
+        bind(library.handleWidth, "heif_image_handle_get_width");
+        bind(library.handleHeight, "heif_image_handle_get_height");
+        bind(library.handleHasAlpha, "heif_image_handle_has_alpha_channel");
+        bind(library.handleRelease, "heif_image_handle_release");
+        bind(library.decodeImage, "heif_decode_image");
+        bind(library.planeReadonly, "heif_image_get_plane_readonly");
+        bind(library.imageWidth, "heif_image_get_width");
+        bind(library.imageHeight, "heif_image_get_height");
+        bind(library.imageRelease, "heif_image_release");
+        loaded = complete; // the handle stays open for the life of the process
+    });
+    return loaded ? &library : nullptr;
+}
+
 } // namespace
 
 namespace imageimport {
@@ -86,8 +144,8 @@ Signature sniff(const QByteArray& head)
 {
     if (startsWith(head, "\xff\xd8\xff", 3))
         return Signature::jpeg;
-    if (startsWith(head, "ftyp", 4, 4) && head.size() >= 12
-        && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
+    if (startsWith(head, "ftyp", 4, 4) && head.size() >= 12 && heif()
+        && heif()->checkFiletype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
             == heif_filetype_yes_supported)
         return Signature::heif;
     if (!qtFormat(head).isEmpty())
@@ -97,32 +155,33 @@ Signature sniff(const QByteArray& head)
 
 QImage decodeHEIF(const QByteArray& data)
 {
-    heif_context* context = heif_context_alloc();
+    const HeifLibrary* lib = heif();
+    if (!lib)
+        return {};
+    heif_context* context = lib->contextAlloc();
     if (!context)
         return {};
     heif_image_handle* handle = nullptr;
     heif_image* decoded = nullptr;
     QImage image;
-    heif_context_set_maximum_image_size_limit(context, 1 << 15);
-    if (heif_context_read_from_memory_without_copy(context, data.constData(), std::size_t(data.size()), nullptr).code
-            == heif_error_Ok
-        && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const qint64 width = heif_image_handle_get_width(handle);
-        const qint64 height = heif_image_handle_get_height(handle);
-        const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    lib->setMaximumImageSizeLimit(context, 1 << 15);
+    if (lib->readFromMemory(context, data.constData(), std::size_t(data.size()), nullptr).code == heif_error_Ok
+        && lib->primaryImageHandle(context, &handle).code == heif_error_Ok) {
+        const qint64 width = lib->handleWidth(handle);
+        const qint64 height = lib->handleHeight(handle);
+        const bool alpha = lib->handleHasAlpha(handle) != 0;
         // Orientation, mirroring and cropping recorded in the file are applied by the decoder.
         if (width > 0 && height > 0 && width * height * 4 <= kMaxDecodedBytes
-            && heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+            && lib->decodeImage(handle, &decoded, heif_colorspace_RGB,
+                      alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
                     .code
                 == heif_error_Ok) {
             int stride = 0;
-            const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-            const int w = heif_image_get_width(decoded, heif_channel_interleaved);
-            const int h = heif_image_get_height(decoded, heif_channel_interleaved);
+            const uint8_t* pixels = lib->planeReadonly(decoded, heif_channel_interleaved, &stride);
+            const int w = lib->imageWidth(decoded, heif_channel_interleaved);
+            const int h = lib->imageHeight(decoded, heif_channel_interleaved);
             const int bytesPerPixel = alpha ? 4 : 3;
-            if (pixels && w > 0 && h > 0 && stride >= w * bytesPerPixel
-                && qint64(w) * h * 4 <= kMaxDecodedBytes) {
+            if (pixels && w > 0 && h > 0 && stride >= w * bytesPerPixel && qint64(w) * h * 4 <= kMaxDecodedBytes) {
                 image = QImage(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
                 for (int y = 0; y < h && !image.isNull(); ++y)
                     std::memcpy(image.scanLine(y), pixels + qint64(y) * stride, std::size_t(w) * bytesPerPixel);
@@ -130,10 +189,10 @@ QImage decodeHEIF(const QByteArray& data)
         }
     }
     if (decoded)
-        heif_image_release(decoded);
+        lib->imageRelease(decoded);
     if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(context);
+        lib->handleRelease(handle);
+    lib->contextFree(context);
     return image;
 }
 

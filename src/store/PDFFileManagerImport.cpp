@@ -77,7 +77,8 @@ bool copyBytes(const fs::Path& source, int out, std::error_code& ec)
         ssize_t n;
         if (useCopyRange) {
             n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)) {
+            if (n < 0
+                && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)) {
                 useCopyRange = false;
                 continue;
             }
@@ -110,19 +111,48 @@ bool copyBytes(const fs::Path& source, int out, std::error_code& ec)
     return ok;
 }
 
-// A new file at target holding source's bytes; never replaces anything at target.
+// A new file at target holding source's bytes, made the way a copy is: the bytes go into an unnamed
+// file in target's folder, which is linked in under target's name only once it is complete, and
+// never over anything already there. Like a copy, it leaves the bytes to the system's write-back
+// (no fsync: that would cost more than the copy itself). Where unnamed files are not available, it
+// falls back to a synced temporary file linked into place.
 bool copyToNewFile(const fs::Path& source, const fs::Path& target, std::error_code& ec)
 {
+    ec.clear();
+    if (fs::exists(target)) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    const int out = ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (out >= 0) {
+        bool ok = copyBytes(source, out, ec);
+        bool linked = false;
+        if (ok) {
+            const std::string self = "/proc/self/fd/" + std::to_string(out);
+            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && errno != ENOENT) {
+                ec = std::error_code(errno, std::generic_category()); // file_exists when the name was taken
+                ok = false;
+            }
+        }
+        ::close(out);
+        if (!ok || linked)
+            return ok;
+        // No /proc to link through: the synced way below.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
     return fs::writeNewFileAtomically(
         target,
         [&source](const fs::Path& temp, std::error_code& writeError) {
-            const int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-            if (out < 0) {
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
                 writeError = std::error_code(errno, std::generic_category());
                 return false;
             }
-            bool ok = copyBytes(source, out, writeError);
-            if (::close(out) != 0 && ok) {
+            bool ok = copyBytes(source, fd, writeError);
+            if (::close(fd) != 0 && ok) {
                 writeError = std::error_code(errno, std::generic_category());
                 ok = false;
             }
@@ -153,26 +183,28 @@ QUrl uniqueLocation(const QUrl& target, const QUrl& source)
     }
 }
 
-// Writes document as a new file at path, creating its folder when missing.
+// Writes document as a new file at path, creating its folder when missing. The document layer
+// writes atomically (a temporary file, synced, renamed) to a hidden name of this write's own in the
+// same folder, with an extension no listing shows; that file then moves to path without replacing
+// anything there.
 void writeNewDocument(PDFDocument& document, const fs::Path& path)
 {
     std::error_code ec;
     const fs::Path folder = path.parent_path();
     if (!fs::exists(folder) && !fs::createDirectories(folder, ec))
         throwFileSystemError(ec);
+    if (fs::exists(path))
+        throwFileSystemError(std::make_error_code(std::errc::file_exists));
+    const fs::Path staged
+        = folder / (".import-" + QUuid::createUuid().toString(QUuid::Id128).toStdString() + ".partial");
     QString message;
-    const bool ok = fs::writeNewFileAtomically(
-        path,
-        [&](const fs::Path& temp, std::error_code& writeError) {
-            if (document.write(temp, &message))
-                return true;
-            writeError = std::make_error_code(std::errc::io_error);
-            return false;
-        },
-        ec);
-    if (!ok) {
-        if (!message.isEmpty())
-            qWarning().noquote() << "⚠️ Cannot write" << nameOf(path) << ":" << message;
+    if (!document.write(staged, &message)) {
+        qWarning().noquote() << "⚠️ Cannot write" << nameOf(path) << ":" << message;
+        throwFileSystemError(std::make_error_code(std::errc::io_error));
+    }
+    if (!fs::moveNoReplace(staged, path, ec)) {
+        std::error_code ignored;
+        fs::removeAll(staged, ignored);
         throwFileSystemError(ec);
     }
 }
@@ -241,7 +273,9 @@ QFuture<void> runExtraction(const QUrl& archive, ProgressReporter reporter, Publ
 // Removes the scratch folder of a ZIP extraction whatever the outcome.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(fs::Path path) : m_path(std::move(path)) {}
+    explicit ScratchFolder(fs::Path path)
+        : m_path(std::move(path))
+    { }
     ~ScratchFolder()
     {
         std::error_code ec;
@@ -273,7 +307,8 @@ std::uint64_t bytesBelow(const fs::Path& folder)
 // the first item placed; on failure rollback() takes back everything placed.
 class FlatteningWalk {
 public:
-    FlatteningWalk(fs::Path destination, std::uint64_t totalBytes, const ProgressReporter& reporter, const Cancelled& cancelled)
+    FlatteningWalk(
+        fs::Path destination, std::uint64_t totalBytes, const ProgressReporter& reporter, const Cancelled& cancelled)
         : m_destination(std::move(destination))
         , m_totalBytes(totalBytes)
         , m_reporter(reporter)
@@ -359,17 +394,19 @@ private:
     std::vector<fs::Path> m_placed;
 };
 
-void extractZIP(const QUrl& archive, const QUrl& destination, const ProgressReporter& reporter, const Cancelled& cancelled)
+void extractZIP(
+    const QUrl& archive, const QUrl& destination, const ProgressReporter& reporter, const Cancelled& cancelled)
 {
     const fs::Path target = localPath(destination);
     if (target.empty() || fs::exists(target))
         throw PlainError();
     const QString scratchName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const ScratchFolder scratch(fs::Path(QFile::encodeName(QDir::tempPath()).toStdString())
-        / QFile::encodeName(scratchName).toStdString());
+    const ScratchFolder scratch(
+        fs::Path(QFile::encodeName(QDir::tempPath()).toStdString()) / QFile::encodeName(scratchName).toStdString());
 
     const ExtractionResult result = extractZIPArchive(
-        localPath(archive), scratch.path(), [&](double fraction) { reporter.report(kUnpackShare * fraction); }, cancelled);
+        localPath(archive), scratch.path(), [&](double fraction) { reporter.report(kUnpackShare * fraction); },
+        cancelled);
     if (!result.ok)
         throw ExtractionError(result.error);
 
@@ -382,13 +419,17 @@ void extractZIP(const QUrl& archive, const QUrl& destination, const ProgressRepo
     }
 }
 
-void extractRAR(const QUrl& archive, const QUrl& destinationFolder, const ProgressReporter& reporter, const Cancelled& cancelled)
+// stagingParent: where the archive is unpacked before its entries move into place (a folder outside
+// every listed one, on the library's file system).
+void extractRAR(const QUrl& archive, const QUrl& destinationFolder, const fs::Path& stagingParent,
+    const ProgressReporter& reporter, const Cancelled& cancelled)
 {
     const QString checkName = PDFFileManager::capitalizedWords(deletingPathExtension(lastPathComponent(archive)));
     if (fs::exists(localPath(appendingPathComponent(destinationFolder, checkName, true))))
         throw PlainError();
-    const ExtractionResult result = extractRARArchive(localPath(archive), localPath(destinationFolder),
-        [&](double fraction) { reporter.report(fraction); }, cancelled);
+    const ExtractionResult result = extractRARArchive(
+        localPath(archive), localPath(destinationFolder), [&](double fraction) { reporter.report(fraction); },
+        cancelled, stagingParent);
     if (!result.ok)
         throw ExtractionError(result.error);
 }
@@ -457,7 +498,8 @@ std::optional<QUrl> PDFFileManager::importArchive(const QUrl& file, const QUrl& 
     const QUrl location = uniqueImportLocation(target, file);
     std::error_code ec;
     if (!copyToNewFile(*source, localPath(location), ec)) {
-        qWarning().noquote() << "⚠️ Cannot import" << lastPathComponent(file) << ":" << QString::fromStdString(ec.message());
+        qWarning().noquote() << "⚠️ Cannot import" << lastPathComponent(file) << ":"
+                             << QString::fromStdString(ec.message());
         return std::nullopt;
     }
     m_availableURLs.send(contentsOfDirectory(deletingLastPathComponent(target)));
@@ -477,7 +519,8 @@ std::optional<QUrl> PDFFileManager::importImage(const QUrl& file, const Director
     const QString stem = deletingPathExtension(lastPathComponent(file));
     const QUrl target = appendingPathComponent(destination.url(), stem + QStringLiteral(".pdf"), false);
     const QUrl location = uniqueImportLocation(target, file);
-    return saveImageAsDocument(image, deletingPathExtension(lastPathComponent(location)), deletingLastPathComponent(location));
+    return saveImageAsDocument(
+        image, deletingPathExtension(lastPathComponent(location)), deletingLastPathComponent(location));
 }
 
 QUrl PDFFileManager::importOtherFile(const QUrl& file, const DirectoryURL& destination)
@@ -531,17 +574,22 @@ void PDFFileManager::writeDocument(PDFDocument& document, const QUrl& file)
 
 QFuture<void> PDFFileManager::decompressZIP(const QUrl& archive, const QUrl& destination, ExtractionProgress* progress)
 {
-    return runExtraction(archive, ProgressReporter(progress), Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
+    return runExtraction(archive, ProgressReporter(progress),
+        Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
         [archive, destination](const ProgressReporter& reporter, const Cancelled& cancelled) {
             extractZIP(archive, destination, reporter, cancelled);
         });
 }
 
-QFuture<void> PDFFileManager::decompressRAR(const QUrl& archive, const QUrl& destinationFolder, ExtractionProgress* progress)
+QFuture<void> PDFFileManager::decompressRAR(
+    const QUrl& archive, const QUrl& destinationFolder, ExtractionProgress* progress)
 {
-    return runExtraction(archive, ProgressReporter(progress), Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
-        [archive, destinationFolder](const ProgressReporter& reporter, const Cancelled& cancelled) {
-            extractRAR(archive, destinationFolder, reporter, cancelled);
+    // The documents directory holds the library's root but is not listed itself.
+    const fs::Path stagingParent = m_userRoot ? localPath(*m_userRoot).parent_path() : fs::Path();
+    return runExtraction(archive, ProgressReporter(progress),
+        Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
+        [archive, destinationFolder, stagingParent](const ProgressReporter& reporter, const Cancelled& cancelled) {
+            extractRAR(archive, destinationFolder, stagingParent, reporter, cancelled);
         });
 }
 

@@ -26,9 +26,8 @@ QString sealWithNonce(const QByteArray& plain, const QString& keyHex, unsigned c
     QByteArray cipher(plain.size() + qsizetype(EncryptionManager::tagBytes), Qt::Uninitialized);
     unsigned long long length = 0;
     crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(cipher.data()), &length,
-                                              reinterpret_cast<const unsigned char*>(plain.constData()),
-                                              static_cast<unsigned long long>(plain.size()), nullptr, 0, nullptr, nonce,
-                                              key->data());
+        reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<unsigned long long>(plain.size()),
+        nullptr, 0, nullptr, nonce, key->data());
     return QString::fromLatin1(
         (QByteArray(reinterpret_cast<const char*>(nonce), sizeof nonce) + cipher.left(qsizetype(length))).toBase64());
 }
@@ -62,9 +61,8 @@ private slots:
 
     void valueErrors()
     {
-        const QJsonObject info{{QStringLiteral("text"), QStringLiteral("value")},
-                               {QStringLiteral("number"), 4},
-                               {QStringLiteral("list"), QJsonArray{1}}};
+        const QJsonObject info { { QStringLiteral("text"), QStringLiteral("value") }, { QStringLiteral("number"), 4 },
+            { QStringLiteral("list"), QJsonArray { 1 } } };
         QCOMPARE(BuildConfiguration::value(QStringLiteral("text"), info), QStringLiteral("value"));
         try {
             BuildConfiguration::value(QStringLiteral("absent"), info);
@@ -72,7 +70,7 @@ private slots:
         } catch (const BuildConfiguration::Failure& failure) {
             QCOMPARE(failure.error(), BuildConfiguration::Error::missingKey);
         }
-        for (const char* key : {"number", "list"}) {
+        for (const char* key : { "number", "list" }) {
             try {
                 BuildConfiguration::value(QString::fromLatin1(key), info);
                 QFAIL("an entry that is not text must throw");
@@ -85,13 +83,14 @@ private slots:
     void sealedValueOpens()
     {
         const QString secret = QStringLiteral("backend-key-✓-42");
-        const QJsonObject info{{QStringLiteral("Fixed"), sealWithNonce(secret.toUtf8(), kKey, 7)},
-                               {QStringLiteral("Sealed"), *BuildConfiguration::seal(kKey, secret)},
-                               {QStringLiteral("Empty"), *BuildConfiguration::seal(kKey.toUpper(), QString())}};
+        const QJsonObject info { { QStringLiteral("Fixed"), sealWithNonce(secret.toUtf8(), kKey, 7) },
+            { QStringLiteral("Sealed"), *BuildConfiguration::seal(kKey, secret) },
+            { QStringLiteral("Empty"), *BuildConfiguration::seal(kKey.toUpper(), QString()) } };
         QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Fixed"), info, kKey), std::optional<QString>(secret));
         QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Sealed"), info, kKey.toUpper()),
-                 std::optional<QString>(secret));
-        QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Empty"), info, kKey), std::optional<QString>(QString()));
+            std::optional<QString>(secret));
+        QCOMPARE(
+            BuildConfiguration::securedValue(QStringLiteral("Empty"), info, kKey), std::optional<QString>(QString()));
         // A fresh nonce every time.
         QVERIFY(*BuildConfiguration::seal(kKey, secret) != *BuildConfiguration::seal(kKey, secret));
     }
@@ -121,14 +120,15 @@ private slots:
     {
         QFETCH(QString, sealed);
         QFETCH(QString, key);
-        const QJsonObject info{{QStringLiteral("Token"), sealed}};
+        const QJsonObject info { { QStringLiteral("Token"), sealed } };
         QTest::ignoreMessage(QtWarningMsg, "⚠️ Token not found");
         QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Token"), info, key), std::nullopt);
     }
 
     void securedValueReadingErrors()
     {
-        const QJsonObject info{{QStringLiteral("Number"), 12}, {QStringLiteral("Token"), sealWithNonce("x", kKey, 3)}};
+        const QJsonObject info { { QStringLiteral("Number"), 12 },
+            { QStringLiteral("Token"), sealWithNonce("x", kKey, 3) } };
         QTest::ignoreMessage(QtWarningMsg, "⚠️ Retreiving Absent failed, error: missingKey");
         QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Absent"), info, kKey), std::nullopt);
         QTest::ignoreMessage(QtWarningMsg, "⚠️ Retreiving Number failed, error: invalidValue");

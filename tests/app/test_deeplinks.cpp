@@ -23,14 +23,18 @@ struct NavigationLog {
     explicit NavigationLog(VelaDeepLinkManager& manager)
     {
         QObject::connect(&manager, &VelaDeepLinkManager::navigationRequested, &manager,
-                         [this](const QUrl& url, ActionSource source) { entries.append({url, source}); });
+            [this](const QUrl& url, ActionSource source) {
+                entries.append({ url, source });
+            });
     }
     QList<Navigation> entries;
 };
 
 QByteArray payloadWithLink(const QString& link)
 {
-    return QStringLiteral("{\"aps\":{\"alert\":\"Hi\"},\"custom\":{\"i\":\"42\",\"a\":{\"deeplink\":\"%1\"}}}").arg(link).toUtf8();
+    return QStringLiteral("{\"aps\":{\"alert\":\"Hi\"},\"custom\":{\"i\":\"42\",\"a\":{\"deeplink\":\"%1\"}}}")
+        .arg(link)
+        .toUtf8();
 }
 
 } // namespace
@@ -43,12 +47,18 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("component");
-        QTest::newRow("custom scheme") << "sheaf://host/import-photo" << "import-photo";
-        QTest::newRow("trailing slash") << "https://sheaf.example.org/a/import-file/" << "import-file";
-        QTest::newRow("no path") << "https://sheaf.example.org" << "";
-        QTest::newRow("root path") << "https://sheaf.example.org/" << "/";
-        QTest::newRow("query ignored") << "sheaf://host/home?x=import-file" << "home";
-        QTest::newRow("encoded") << "sheaf://host/import%2Dphoto" << "import-photo";
+        QTest::newRow("custom scheme") << "sheaf://host/import-photo"
+                                       << "import-photo";
+        QTest::newRow("trailing slash") << "https://sheaf.example.org/a/import-file/"
+                                        << "import-file";
+        QTest::newRow("no path") << "https://sheaf.example.org"
+                                 << "";
+        QTest::newRow("root path") << "https://sheaf.example.org/"
+                                   << "/";
+        QTest::newRow("query ignored") << "sheaf://host/home?x=import-file"
+                                       << "home";
+        QTest::newRow("encoded") << "sheaf://host/import%2Dphoto"
+                                 << "import-photo";
     }
     void lastPathComponent()
     {
@@ -67,8 +77,8 @@ private slots:
         QTest::addColumn<int>("destination");
         QTest::newRow("no url") << QString() << int(Destination::home);
         QTest::newRow("import-photo") << "sheaf://host/import-photo" << int(Destination::importPhoto);
-        QTest::newRow("import-file on the web") << "https://sheaf.example.org/import-file"
-                                                << int(Destination::importFile);
+        QTest::newRow("import-file on the web")
+            << "https://sheaf.example.org/import-file" << int(Destination::importFile);
         QTest::newRow("home") << "sheaf://host/home" << int(Destination::home);
         QTest::newRow("other") << "sheaf://host/other" << int(Destination::home);
         QTest::newRow("unknown") << "sheaf://host/unknown" << int(Destination::home);
@@ -239,7 +249,7 @@ private slots:
         int completions = 0;
         const QUrl link(QStringLiteral("sheaf://host/import-photo"));
         // The scene is not active: the link waits, as coming from a notification.
-        center.deliver({payloadWithLink(link.toString())}, [&] { ++completions; });
+        center.deliver({ payloadWithLink(link.toString()) }, [&] { ++completions; });
         QCOMPARE(completions, 1);
         QVERIFY(log.entries.isEmpty());
         QCOMPARE(manager.pendingDeeplink()->url, link);
@@ -248,14 +258,14 @@ private slots:
         // Active: handled at once.
         manager.clearPendingDeeplink();
         active = true;
-        center.deliver({payloadWithLink(link.toString())}, [&] { ++completions; });
+        center.deliver({ payloadWithLink(link.toString()) }, [&] { ++completions; });
         QCOMPARE(completions, 2);
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(log.entries.first().source, ActionSource::pushNotification);
 
         // A malformed payload leads nowhere and still completes.
-        center.deliver({QByteArray("{\"custom\":{\"a\":{\"deeplink\":\"not a url\"}}}")}, [&] { ++completions; });
-        center.deliver({QByteArray("garbage")}, [&] { ++completions; });
+        center.deliver({ QByteArray("{\"custom\":{\"a\":{\"deeplink\":\"not a url\"}}}") }, [&] { ++completions; });
+        center.deliver({ QByteArray("garbage") }, [&] { ++completions; });
         QCOMPARE(completions, 4);
         QCOMPARE(log.entries.size(), 1);
         QVERIFY(!manager.pendingDeeplink());
@@ -270,7 +280,7 @@ private slots:
         }
         QCOMPARE(center.delegate(), nullptr);
         bool completed = false;
-        center.deliver({payloadWithLink(QStringLiteral("sheaf://host/home"))}, [&] { completed = true; });
+        center.deliver({ payloadWithLink(QStringLiteral("sheaf://host/home")) }, [&] { completed = true; });
         QVERIFY(completed);
     }
 
@@ -296,19 +306,19 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        const LinkPolicy policy({QStringLiteral("sheaf.example.org")});
+        const LinkPolicy policy({ QStringLiteral("sheaf.example.org") });
         QCOMPARE(policy.accept(text).has_value(), accepted);
     }
 
     void launchRequestRoundTrip()
     {
-        const LinkPolicy policy({QStringLiteral("sheaf.example.org")});
-        const LaunchRequest request = LaunchRequest::fromArguments(
-            {QStringLiteral("sheaf://host/import-photo"), QStringLiteral("/etc/passwd"),
-             QStringLiteral("https://sheaf.example.org/import-file")},
-            QStringLiteral("{\"custom\":{}}"), policy);
+        const LinkPolicy policy({ QStringLiteral("sheaf.example.org") });
+        const LaunchRequest request
+            = LaunchRequest::fromArguments({ QStringLiteral("sheaf://host/import-photo"), QStringLiteral("/etc/passwd"),
+                                               QStringLiteral("https://sheaf.example.org/import-file") },
+                QStringLiteral("{\"custom\":{}}"), policy);
         QCOMPARE(request.links.size(), 2);
-        QCOMPARE(request.rejected, QStringList{QStringLiteral("/etc/passwd")});
+        QCOMPARE(request.rejected, QStringList { QStringLiteral("/etc/passwd") });
 
         const auto decoded = LaunchRequest::decode(request.encode(), policy);
         QVERIFY(decoded);
@@ -319,7 +329,7 @@ private slots:
         const auto forged = LaunchRequest::decode(
             "{\"links\":[\"file:///etc/passwd\",\"sheaf://host/home\",5],\"notification\":7}", policy);
         QVERIFY(forged);
-        QCOMPARE(forged->links, QList<QUrl>{QUrl(QStringLiteral("sheaf://host/home"))});
+        QCOMPARE(forged->links, QList<QUrl> { QUrl(QStringLiteral("sheaf://host/home")) });
         QVERIFY(!forged->notificationPayload);
         QVERIFY(!LaunchRequest::decode("not json", policy));
         QVERIFY(!LaunchRequest::decode("{\"links\":\"sheaf://host/home\"}", policy));

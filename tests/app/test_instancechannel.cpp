@@ -36,7 +36,7 @@ QByteArray framed(const QByteArray& message)
 
 sockaddr_un address(const QString& path)
 {
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     const QByteArray bytes = QFile::encodeName(path);
     std::memcpy(addr.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(addr.sun_path) - 1));
@@ -59,7 +59,7 @@ int sendAsNobody(const QString& path, const QByteArray& message)
             _exit(1);
         (void)!write(fd, data.constData(), size_t(data.size()));
         char receipt = 0;
-        pollfd p{fd, POLLIN, 0};
+        pollfd p { fd, POLLIN, 0 };
         if (poll(&p, 1, 3000) > 0 && read(fd, &receipt, 1) == 1 && receipt == '\x06')
             _exit(2);
         _exit(0);
@@ -82,8 +82,8 @@ private slots:
     {
         QVERIFY(m_home.isValid() && m_runtime.isValid());
         qputenv("SHEAF_HOME", m_home.path().toUtf8());
-        QVERIFY(QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                             | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(
+            m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     }
 
@@ -111,9 +111,10 @@ private slots:
         // Only this user may reach the socket.
         const QFileInfo socketFile(InstanceChannel::serverName());
         QVERIFY(socketFile.exists());
-        QCOMPARE(int(socketFile.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther
-                                                 | QFileDevice::ReadGroup | QFileDevice::WriteGroup)),
-                 0);
+        QCOMPARE(int(socketFile.permissions()
+                     & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup
+                         | QFileDevice::WriteGroup)),
+            0);
 
         QSignalSpy received(&channel, &InstanceChannel::messageReceived);
         auto sent = std::async(std::launch::async, [] { return InstanceChannel::send("{\"links\":[]}"); });
@@ -136,7 +137,7 @@ private slots:
         QVERIFY(channel.listen());
         QSignalSpy received(&channel, &InstanceChannel::messageReceived);
         QCOMPARE(InstanceChannel::send(QByteArray(InstanceChannel::maxMessageBytes + 1, 'x')),
-                 InstanceChannel::SendResult::failed);
+            InstanceChannel::SendResult::failed);
         // A forged header announcing too much is cut off without a receipt.
         auto raw = std::async(std::launch::async, [] {
             QLocalSocket socket;
@@ -183,9 +184,8 @@ private slots:
 
         // Where the socket is reachable after all, the peer's user id is checked.
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
-        auto child = std::async(std::launch::async, [path] {
-            return sendAsNobody(path, "{\"links\":[\"sheaf://host/import-file\"]}");
-        });
+        auto child = std::async(
+            std::launch::async, [path] { return sendAsNobody(path, "{\"links\":[\"sheaf://host/import-file\"]}"); });
         QTRY_VERIFY(child.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
         QCOMPARE(child.get(), 0);
         QTest::qWait(100);
@@ -219,7 +219,7 @@ private slots:
             (void)!write(report[1], "L", 1);
             const int peer = accept(fd, nullptr, nullptr);
             char buffer[64];
-            pollfd p{peer, POLLIN, 0};
+            pollfd p { peer, POLLIN, 0 };
             ssize_t got = 0;
             if (poll(&p, 1, 3000) > 0)
                 got = read(peer, buffer, sizeof buffer);

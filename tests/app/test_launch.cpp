@@ -53,7 +53,7 @@ struct Launch {
         if (options.notificationResponse)
             launchOptions.notification = options.notificationResponse;
         delegate->didFinishLaunching(launchOptions);
-        scene = application.connectScene(SceneSession{}, options, nullptr);
+        scene = application.connectScene(SceneSession {}, options, nullptr);
         scene->setActivationState(SceneActivationState::foregroundActive);
     }
     ~Launch()
@@ -101,12 +101,14 @@ private slots:
         QCOMPARE(VELAManager::shared().topViewController(), root);
         QVERIFY(launch.window()->isKeyWindow());
         QVERIFY(!launch.deepLinks.pendingDeeplink());
+        QVERIFY(launch.dependencies->thumbnailCacheManager());
+        QCOMPARE(launch.dependencies->thumbnailCacheManager()->count(), std::size_t(0));
     }
 
     void coldLaunchFromImportPhotoLink()
     {
         SceneConnectionOptions options;
-        options.userActivities.append(UserActivity{kImportPhotoWeb});
+        options.userActivities.append(UserActivity { kImportPhotoWeb });
         Launch launch(options);
         // The link waits until the interface is up.
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportPhotoWeb);
@@ -130,7 +132,7 @@ private slots:
     void notificationWaitsForTheMainInterface()
     {
         SceneConnectionOptions options;
-        options.notificationResponse = NotificationResponse{notificationPayload(kImportPhoto)};
+        options.notificationResponse = NotificationResponse { notificationPayload(kImportPhoto) };
         Launch launch(options);
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportPhoto);
         QCOMPARE(launch.deepLinks.pendingDeeplink()->source, ActionSource::pushNotification);
@@ -150,8 +152,8 @@ private slots:
     void malformedNotificationLeadsHome()
     {
         SceneConnectionOptions options;
-        options.notificationResponse = NotificationResponse{QByteArray("{\"custom\":{\"a\":{\"deeplink\":7}}}")};
-        options.urlContexts.append(OpenURLContext{kImportPhoto});
+        options.notificationResponse = NotificationResponse { QByteArray("{\"custom\":{\"a\":{\"deeplink\":7}}}") };
+        options.urlContexts.append(OpenURLContext { kImportPhoto });
         Launch launch(options);
         // No link in the notification: the URL context is taken instead.
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportPhoto);
@@ -170,7 +172,7 @@ private slots:
         QSignalSpy requested(root, &RootViewController::destinationRequested);
 
         launch.scene->setActivationState(SceneActivationState::foregroundInactive);
-        launch.sceneDelegate()->sceneOpenURLContexts(launch.scene, {OpenURLContext{kImportPhoto}});
+        launch.sceneDelegate()->sceneOpenURLContexts(launch.scene, { OpenURLContext { kImportPhoto } });
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportPhoto);
         QTest::qWait(DeepLinkManager::pendingLinkDelayMs + 100);
         QCOMPARE(requested.count(), 0);
@@ -191,7 +193,7 @@ private slots:
     {
         Launch launch;
         // Handed over while the scene is still connecting: queued, played after the hand-over.
-        launch.sceneDelegate()->sceneOpenURLContexts(launch.scene, {OpenURLContext{kImportPhoto}});
+        launch.sceneDelegate()->sceneOpenURLContexts(launch.scene, { OpenURLContext { kImportPhoto } });
         QVERIFY(!launch.deepLinks.appUILoaded());
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportPhoto);
         QTRY_VERIFY(launch.interfaceUp());
@@ -206,7 +208,7 @@ private slots:
         QPointer<RootViewController> before = launch.root();
         QSignalSpy oldRequests(before.data(), &RootViewController::destinationRequested);
 
-        launch.sceneDelegate()->sceneContinueUserActivity(launch.scene, UserActivity{kImportFileWeb});
+        launch.sceneDelegate()->sceneContinueUserActivity(launch.scene, UserActivity { kImportFileWeb });
         QTRY_VERIFY(launch.root() != before);
         RootViewController* after = launch.root();
         QCOMPARE(after->destination(), std::optional<Destination>(Destination::importFile));
@@ -218,8 +220,8 @@ private slots:
 
         // An "other" link is the application's own: nothing is opened, the root stays.
         QSignalSpy requests(after, &RootViewController::destinationRequested);
-        launch.sceneDelegate()->sceneOpenURLContexts(launch.scene,
-                                                     {OpenURLContext{QUrl(QStringLiteral("sheaf://host/other"))}});
+        launch.sceneDelegate()->sceneOpenURLContexts(
+            launch.scene, { OpenURLContext { QUrl(QStringLiteral("sheaf://host/other")) } });
         QTest::qWait(50);
         QCOMPARE(requests.count(), 0);
         QCOMPARE(launch.root(), after);
@@ -228,7 +230,7 @@ private slots:
     void universalLinkBeforeTheInterfaceKeepsTheRoot()
     {
         Launch launch;
-        launch.sceneDelegate()->sceneContinueUserActivity(launch.scene, UserActivity{kImportFileWeb});
+        launch.sceneDelegate()->sceneContinueUserActivity(launch.scene, UserActivity { kImportFileWeb });
         QCOMPARE(launch.deepLinks.pendingDeeplink()->url, kImportFileWeb);
         QTRY_VERIFY(launch.interfaceUp());
         RootViewController* root = launch.root();
@@ -250,19 +252,19 @@ private slots:
         QCOMPARE(requested.last().first().toString(), QStringLiteral("home"));
         QVERIFY(launch.delegate->openURL(kImportPhoto));
         QCOMPARE(requested.last().first().toString(), QStringLiteral("import-photo"));
-        QVERIFY(launch.delegate->continueUserActivity(UserActivity{kImportFileWeb}));
+        QVERIFY(launch.delegate->continueUserActivity(UserActivity { kImportFileWeb }));
         QCOMPARE(requested.last().first().toString(), QStringLiteral("import-file"));
-        QVERIFY(launch.delegate->continueUserActivity(UserActivity{}));
+        QVERIFY(launch.delegate->continueUserActivity(UserActivity {}));
         QCOMPARE(requested.count(), 3);
-        QCOMPARE(launch.delegate->configurationForConnectingSceneSession(SceneSession{}).name,
-                 QStringLiteral("Default Configuration"));
+        QCOMPARE(launch.delegate->configurationForConnectingSceneSession(SceneSession {}).name,
+            QStringLiteral("Default Configuration"));
     }
 
     void launchClearsQuickActionsAndBadge()
     {
         {
             const auto settings = defaultSettings();
-            settings->setValue(Application::shortcutItemsKey, QStringList{QStringLiteral("org.sheaf.scan")});
+            settings->setValue(Application::shortcutItemsKey, QStringList { QStringLiteral("org.sheaf.scan") });
             settings->setValue(Application::badgeNumberKey, 3);
         }
         Launch launch;
@@ -305,16 +307,16 @@ private slots:
         QObject* posted = nullptr;
         int count = 0;
         QObject receiver;
-        NotificationCenter::defaultCenter().observe(NotificationCenter::windowSceneEffectiveGeometryDidChange,
-                                                    &receiver, [&](QObject* object) {
-                                                        posted = object;
-                                                        ++count;
-                                                    });
+        NotificationCenter::defaultCenter().observe(
+            NotificationCenter::windowSceneEffectiveGeometryDidChange, &receiver, [&](QObject* object) {
+                posted = object;
+                ++count;
+            });
         launch.scene->effectiveGeometryDidChange();
         QCOMPARE(count, 1);
         QCOMPARE(posted, launch.scene);
         QCOMPARE(NotificationCenter::windowSceneEffectiveGeometryDidChange,
-                 QStringLiteral("Sheaf.windowSceneEffectiveGeometryDidChange"));
+            QStringLiteral("Sheaf.windowSceneEffectiveGeometryDidChange"));
     }
 
     void topViewControllerSkipsOneBeingDismissed()
@@ -366,21 +368,21 @@ private slots:
         QFETCH(double, screenWidth);
         QFETCH(bool, landscape);
         QFETCH(QString, layout);
-        QCOMPARE(analyticsParameterName(TrackerViewController::layoutClass(windowWidth / screenWidth, landscape)),
-                 layout);
+        QCOMPARE(
+            analyticsParameterName(TrackerViewController::layoutClass(windowWidth / screenWidth, landscape)), layout);
 
         auto tracker = std::make_shared<RecordingTracker>();
         auto analytics = std::make_shared<AnalyticsService>(
-            std::make_shared<VelaAnalyticsProxy>(std::vector<std::shared_ptr<Tracker>>{tracker}));
+            std::make_shared<VelaAnalyticsProxy>(std::vector<std::shared_ptr<Tracker>> { tracker }));
         TrackerViewController controller(analytics);
-        controller.trackWindowLayout(WindowLayoutMetrics{windowWidth, screenWidth, landscape, true});
-        QCOMPARE(tracker->eventNames(), QStringList{QStringLiteral("iPad_Layout")});
-        const AnalyticsProperties expected{{layout, AnalyticsProperty(layout)}};
+        controller.trackWindowLayout(WindowLayoutMetrics { windowWidth, screenWidth, landscape, true });
+        QCOMPARE(tracker->eventNames(), QStringList { QStringLiteral("iPad_Layout") });
+        const AnalyticsProperties expected { { layout, AnalyticsProperty(layout) } };
         QCOMPARE(tracker->lastEvent()->properties, std::optional<AnalyticsProperties>(expected));
 
         // Phones and windows that cannot be measured report nothing.
         tracker->clear();
-        controller.trackWindowLayout(WindowLayoutMetrics{windowWidth, screenWidth, landscape, false});
+        controller.trackWindowLayout(WindowLayoutMetrics { windowWidth, screenWidth, landscape, false });
         controller.trackWindowLayout(std::nullopt);
         QVERIFY(tracker->calls().isEmpty());
     }

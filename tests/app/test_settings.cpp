@@ -11,8 +11,8 @@
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QtTest>
+#include <QUrlQuery>
 
 using namespace sheaf;
 
@@ -44,9 +44,10 @@ private slots:
             kinds.append(row.toMap().value(QStringLiteral("kind")).toInt());
             ids.append(row.toMap().value(QStringLiteral("id")).toString());
         }
-        QCOMPARE(kinds, (QList<int>{15, 10, 12, 17}));
-        QCOMPARE(ids, (QStringList{QStringLiteral("shareApplication"), QStringLiteral("writeToSupport"),
-                                   QStringLiteral("usageData"), QStringLiteral("about")}));
+        QCOMPARE(kinds, (QList<int> { 15, 10, 12, 17 }));
+        QCOMPARE(ids,
+            (QStringList { QStringLiteral("shareApplication"), QStringLiteral("writeToSupport"),
+                QStringLiteral("usageData"), QStringLiteral("about") }));
     }
 
     void rowActions()
@@ -74,8 +75,14 @@ private slots:
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("body");
-        QTest::newRow("edge case") << "17.2" << "iPad" << "1.4" << "System: 17.2 iPad \n 1.4\n";
-        QTest::newRow("no version") << "17.2" << "iPad" << "" << "System: 17.2 iPad \n \n";
+        QTest::newRow("edge case") << "17.2"
+                                   << "iPad"
+                                   << "1.4"
+                                   << "System: 17.2 iPad \n 1.4\n";
+        QTest::newRow("no version") << "17.2"
+                                    << "iPad"
+                                    << ""
+                                    << "System: 17.2 iPad \n \n";
     }
     void supportMailBody()
     {
@@ -88,20 +95,21 @@ private slots:
         if (!version.isEmpty()) {
             // Two lines, each ending with a line break.
             QCOMPARE(text.split(u'\n'),
-                     (QStringList{QStringLiteral("System: 17.2 iPad "), QStringLiteral(" 1.4"), QString()}));
+                (QStringList { QStringLiteral("System: 17.2 iPad "), QStringLiteral(" 1.4"), QString() }));
         }
     }
 
     void supportMailURL()
     {
-        const QString body = SettingsViewController::supportMailBody(QStringLiteral("Debian 12 & more=#+"),
-                                                                     QStringLiteral("Model?"), QStringLiteral("0.1.0"));
+        const QString body = SettingsViewController::supportMailBody(
+            QStringLiteral("Debian 12 & more=#+"), QStringLiteral("Model?"), QStringLiteral("0.1.0"));
         const QUrl url = SettingsViewController::supportMailURL(QStringLiteral("support@sheaf.example.org"), body);
         QVERIFY(url.isValid());
         QCOMPARE(url.scheme(), QStringLiteral("mailto"));
         QCOMPARE(url.path(), QStringLiteral("support@sheaf.example.org"));
         const QUrlQuery query(url);
-        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Support for Sheaf"));
+        QCOMPARE(
+            query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Support for Sheaf"));
         QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), body);
         QVERIFY(!url.toEncoded().contains(' '));
 
@@ -125,8 +133,8 @@ private slots:
             pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
         }
         QCOMPARE(pictures.size(), 24);
-        for (const QString& name : {QStringLiteral("CustomIcon0"), QStringLiteral("CustomIcon25"),
-                                    QStringLiteral("CustomIcon01"), QStringLiteral("../icon")})
+        for (const QString& name : { QStringLiteral("CustomIcon0"), QStringLiteral("CustomIcon25"),
+                 QStringLiteral("CustomIcon01"), QStringLiteral("../icon") })
             QVERIFY(AppIcons::render(name, 48).isNull());
     }
 

@@ -74,7 +74,7 @@ private slots:
         qputenv("SHEAF_HOME", m_home.path().toUtf8());
         m_dependencies = std::make_unique<Dependencies>(m_home.path(), &m_deepLinks);
         const QString root = m_home.path() + QStringLiteral("/Documents");
-        for (const char* name : {"Receipts", "Letters", "Manuals"})
+        for (const char* name : { "Receipts", "Letters", "Manuals" })
             QVERIFY(QDir(root).mkpath(QString::fromLatin1(name)));
 
         m_application = std::make_unique<Application>();
@@ -84,7 +84,7 @@ private slots:
         m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_engine->addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
         m_delegate->didFinishLaunching({});
-        m_scene = m_application->connectScene(SceneSession{}, {}, m_engine.get());
+        m_scene = m_application->connectScene(SceneSession {}, {}, m_engine.get());
         QVERIFY(m_scene);
         QVERIFY(window());
         m_scene->followApplicationState();
@@ -117,11 +117,11 @@ private slots:
     {
         int posted = 0;
         QObject receiver;
-        NotificationCenter::defaultCenter().observe(NotificationCenter::windowSceneEffectiveGeometryDidChange,
-                                                    &receiver, [&](QObject* object) {
-                                                        if (object == m_scene)
-                                                            ++posted;
-                                                    });
+        NotificationCenter::defaultCenter().observe(
+            NotificationCenter::windowSceneEffectiveGeometryDidChange, &receiver, [&](QObject* object) {
+                if (object == m_scene)
+                    ++posted;
+            });
         window()->resize(1180, 820);
         QTRY_VERIFY(posted >= 1);
         QQuickItem* home = visibleItems(content(), QStringLiteral("homeScreen")).first();
@@ -142,19 +142,19 @@ private slots:
         // The rows, top to bottom.
         QStringList order;
         QList<std::pair<qreal, QString>> rows;
-        for (const char* id : {"appIcon", "shareApplication", "writeToSupport", "usageData", "about"}) {
+        for (const char* id : { "appIcon", "shareApplication", "writeToSupport", "usageData", "about" }) {
             const QList<QQuickItem*> found
                 = visibleItems(settings, QStringLiteral("settingsRow_") + QString::fromLatin1(id));
             QVERIFY2(found.size() == 1, id);
             QQuickItem* row = found.first();
-            rows.append({row->mapToScene({0, 0}).y(), QString::fromLatin1(id)});
+            rows.append({ row->mapToScene({ 0, 0 }).y(), QString::fromLatin1(id) });
         }
         std::sort(rows.begin(), rows.end());
         for (const auto& row : rows)
             order.append(row.second);
-        QCOMPARE(order, (QStringList{QStringLiteral("appIcon"), QStringLiteral("shareApplication"),
-                                     QStringLiteral("writeToSupport"), QStringLiteral("usageData"),
-                                     QStringLiteral("about")}));
+        QCOMPARE(order,
+            (QStringList { QStringLiteral("appIcon"), QStringLiteral("shareApplication"),
+                QStringLiteral("writeToSupport"), QStringLiteral("usageData"), QStringLiteral("about") }));
         QTest::qWait(300);
         grab(window(), QStringLiteral("settings"));
 
@@ -176,7 +176,7 @@ private slots:
         QPointer<ViewController> before = m_scene->delegate()->rootViewController();
         m_scene->setActivationState(SceneActivationState::foregroundActive);
         m_scene->delegate()->sceneContinueUserActivity(
-            m_scene, UserActivity{QUrl(QStringLiteral("https://sheaf.example.org/import-file"))});
+            m_scene, UserActivity { QUrl(QStringLiteral("https://sheaf.example.org/import-file")) });
         QTRY_VERIFY(m_scene->delegate()->rootViewController() != before);
         QTRY_VERIFY(!before);
         const QList<QQuickItem*> homes = visibleItems(content(), QStringLiteral("homeScreen"));

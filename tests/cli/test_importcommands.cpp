@@ -79,7 +79,8 @@ private slots:
         QVERIFY(picture.save(outside("Photo.png")));
         QVERIFY(QDir(root()).mkdir("Work"));
 
-        Result r = cli({ "import", outside("Report.pdf"), outside("Photo.png"), outside("Report.pdf"), "--into", "Work" });
+        Result r
+            = cli({ "import", outside("Report.pdf"), outside("Photo.png"), outside("Report.pdf"), "--into", "Work" });
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("Report.pdf\nPhoto.pdf\nReport - 1.pdf\n"));
         QCOMPARE(readAll(root() + "/Work/Report - 1.pdf"), readAll(outside("Report.pdf")));
@@ -143,7 +144,8 @@ private slots:
     void extractRarIntoItsFolder()
     {
         QVERIFY(QDir(root()).mkdir("Work"));
-        QVERIFY(QFile::copy(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/rar/la_rar5_stored.rar", root() + "/Work/notes.rar"));
+        QVERIFY(
+            QFile::copy(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/rar/la_rar5_stored.rar", root() + "/Work/notes.rar"));
         const Result r = cli({ "extract", "Work/notes.rar" });
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("Work\n"));

@@ -528,7 +528,8 @@ private slots:
         const std::size_t loaded = page->annotations().size();
         QCOMPARE(loaded, std::size_t(25));
         page->annotations().front()->setBounds(QRectF(1, 2, 3, 4));
-        page->addAnnotation(ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
+        page->addAnnotation(
+            ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
         std::vector<Expected> expected;
         for (const auto& a : page->annotations())
             expected.push_back(expect(*a));
@@ -550,7 +551,8 @@ private slots:
         auto doc = PDFDocument::open(path);
         QVERIFY(doc);
         QCOMPARE(doc->pageCount(), 1);
-        doc->page(0)->addAnnotation(ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
+        doc->page(0)->addAnnotation(
+            ink(QRectF(10, 10, 20, 20), QColor(255, 0, 0), 1, { chain({ QPointF(0, 0), QPointF(20, 20) }) }));
         QString error;
         QVERIFY2(doc->write(path, &error), qPrintable(error));
         QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);

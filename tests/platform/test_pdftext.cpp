@@ -156,7 +156,9 @@ private slots:
         QCOMPARE(doc->pageCount(), 400);
         Recorder recorder;
         bool onMain = true;
-        recorder.onMatch = [&](const PDFSelection&) { onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread(); };
+        recorder.onMatch = [&](const PDFSelection&) {
+            onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
         doc->setDelegate(&recorder);
         doc->beginFindString(QStringLiteral("NEEDLE"));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.ends, 1, 60000);

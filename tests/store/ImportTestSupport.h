@@ -26,7 +26,8 @@
 namespace importtest {
 
 // Red upper left, green upper right, blue lower left, yellow lower right.
-const QColor quadrantColors[4] = { QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220), QColor(230, 220, 30) };
+const QColor quadrantColors[4]
+    = { QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220), QColor(230, 220, 30) };
 
 inline QImage quadrants(int width, int height)
 {
@@ -171,7 +172,8 @@ inline QByteArray gif(const QImage& source)
 // A PDF of `pages` blank 200 x 100 pages sharing one content stream: cheap for any page count.
 inline QByteArray blankDocument(int pages)
 {
-    std::vector<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>", "", pdftest::stream("", "0 0 m 10 10 l S\n") };
+    std::vector<QByteArray> objects
+        = { "<< /Type /Catalog /Pages 2 0 R >>", "", pdftest::stream("", "0 0 m 10 10 l S\n") };
     QByteArray kids;
     for (int i = 0; i < pages; ++i) {
         kids += QByteArray::number(qulonglong(objects.size() + 1)) + " 0 R ";
@@ -186,8 +188,8 @@ inline QByteArray blankDocument(int pages)
 inline bool writeDocumentOfSize(const QString& path, qint64 size)
 {
     const QByteArray header = "%PDF-1.7\n";
-    const std::vector<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>" };
+    const std::vector<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>" };
     auto body = [&](qint64 start) {
         QByteArray out;
         std::vector<qint64> offsets;
@@ -209,7 +211,8 @@ inline bool writeDocumentOfSize(const QString& path, qint64 size)
     if (start + tail.size() != size || start < header.size())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size() || !file.seek(start))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size()
+        || !file.seek(start))
         return false;
     return file.write(tail) == tail.size();
 }
@@ -235,7 +238,9 @@ inline bool writeZip(const QString& path, const std::vector<ZipEntry>& entries)
         archive_entry_set_perm(entry, folder ? 0755 : 0644);
         archive_entry_set_size(entry, folder ? 0 : item.data.size());
         ok = archive_write_header(writer, entry) == ARCHIVE_OK
-            && (folder || archive_write_data(writer, item.data.constData(), std::size_t(item.data.size())) == item.data.size());
+            && (folder
+                || archive_write_data(writer, item.data.constData(), std::size_t(item.data.size()))
+                    == item.data.size());
         archive_entry_free(entry);
     }
     ok = archive_write_close(writer) == ARCHIVE_OK && ok;

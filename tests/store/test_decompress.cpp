@@ -45,7 +45,10 @@ class DecompressTest : public QObject {
 
     QString root() const { return m_home->path() + QStringLiteral("/Documents"); }
     QUrl rootURL() const { return *m_manager->userRoot(); }
-    QUrl inRoot(const QString& name, bool folder = false) const { return appendingPathComponent(rootURL(), name, folder); }
+    QUrl inRoot(const QString& name, bool folder = false) const
+    {
+        return appendingPathComponent(rootURL(), name, folder);
+    }
 
     // An extraction and what its progress object showed.
     struct Outcome {
@@ -75,20 +78,22 @@ class DecompressTest : public QObject {
     {
         ExtractionProgress progress;
         std::vector<double> fractions;
-        connect(&progress, &ExtractionProgress::fractionChanged, this, [&] { fractions.push_back(progress.fraction()); });
-        return wait(m_manager->decompressZIP(inRoot(archive), inRoot(destination, true), &progress), progress, fractions);
+        connect(
+            &progress, &ExtractionProgress::fractionChanged, this, [&] { fractions.push_back(progress.fraction()); });
+        return wait(
+            m_manager->decompressZIP(inRoot(archive), inRoot(destination, true), &progress), progress, fractions);
     }
 
     Outcome rar(const QString& archive)
     {
         ExtractionProgress progress;
         std::vector<double> fractions;
-        connect(&progress, &ExtractionProgress::fractionChanged, this, [&] { fractions.push_back(progress.fraction()); });
+        connect(
+            &progress, &ExtractionProgress::fractionChanged, this, [&] { fractions.push_back(progress.fraction()); });
         return wait(m_manager->decompressRAR(inRoot(archive), rootURL(), &progress), progress, fractions);
     }
 
-    template <typename E>
-    static bool failedWith(const Outcome& outcome)
+    template <typename E> static bool failedWith(const Outcome& outcome)
     {
         if (!outcome.error)
             return false;
@@ -196,7 +201,8 @@ private slots:
     void zipSameNamesNeverOverwrite()
     {
         QVERIFY(writeZip(root() + "/Archive.zip",
-            { { "a/x.pdf", blankDocument(1) }, { "b/x.pdf", blankDocument(2) }, { "x.png", encode(quadrants(8, 8), "PNG") } }));
+            { { "a/x.pdf", blankDocument(1) }, { "b/x.pdf", blankDocument(2) },
+                { "x.png", encode(quadrants(8, 8), "PNG") } }));
         QVERIFY(!zip("Archive.zip", "Archive").error);
         QCOMPARE(tree(root() + "/Archive"), QStringList({ "x - 1.pdf", "x - 2.pdf", "x.pdf" }));
         QCOMPARE(readFile(root() + "/Archive/x.pdf"), blankDocument(1));
@@ -290,8 +296,8 @@ private slots:
             for (int x = 0; x < noise.width(); ++x)
                 noise.setPixel(x, y, uint(random() % 128));
         const QByteArray png = encode(noise, "PNG");
-        const QUrl measured
-            = m_manager->saveImageAsDocument(SourceImage(noise), "noise", QUrl::fromLocalFile(m_home->path() + "/measure/"));
+        const QUrl measured = m_manager->saveImageAsDocument(
+            SourceImage(noise), "noise", QUrl::fromLocalFile(m_home->path() + "/measure/"));
         const qint64 pdfSize = QFileInfo(measured.toLocalFile()).size();
         QVERIFY2(png.size() + 8192 < pdfSize, qPrintable(QStringLiteral("%1 vs %2").arg(png.size()).arg(pdfSize)));
 
@@ -315,7 +321,9 @@ private slots:
         copyFixture("rar/la_rar.rar", "photos.rar");
         const Outcome outcome = rar("photos.rar");
         QVERIFY(!outcome.error);
-        QCOMPARE(tree(root()), QStringList({ "photos.rar", "test.txt", "testdir/", "testdir/test.txt", "testemptydir/" }));
+        QCOMPARE(tree(m_home->path()),
+            QStringList({ "Documents/", "Documents/photos.rar", "Documents/test.txt", "Documents/testdir/",
+                "Documents/testdir/test.txt", "Documents/testemptydir/", "VelaApps-Reserved-30-Days-Deleted-Files/" }));
         QVERIFY(isNonDecreasingFraction(outcome.fractions));
         QCOMPARE(outcome.fractions.back(), 1.0);
         QTRY_COMPARE(m_decompressed, std::vector<QUrl>({ inRoot("photos.rar") }));
@@ -346,11 +354,12 @@ private slots:
     {
         QFETCH(QString, fixture);
         copyFixture(fixture, "archive.rar");
-        const QStringList before = tree(root());
+        // The whole home: the staging folder outside the root goes too.
+        const QStringList before = tree(m_home->path());
         const Outcome outcome = rar("archive.rar");
         QVERIFY(failedWith<ExtractionError>(outcome));
         QVERIFY(!outcome.hasFraction);
-        QCOMPARE(tree(root()), before);
+        QCOMPARE(tree(m_home->path()), before);
         QTest::qWait(50);
         QCOMPARE(m_decompressed, std::vector<QUrl>());
     }
@@ -359,10 +368,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one word") << "photos" << "Photos";
-        QTest::newRow("mixed case words") << "my PHOTOS of 2021" << "My Photos Of 2021";
-        QTest::newRow("accents") << "élan vital" << "Élan Vital";
-        QTest::newRow("tabs and double spaces") << "a\tb  c" << "A\tB  C";
+        QTest::newRow("one word") << "photos"
+                                  << "Photos";
+        QTest::newRow("mixed case words") << "my PHOTOS of 2021"
+                                          << "My Photos Of 2021";
+        QTest::newRow("accents") << "élan vital"
+                                 << "Élan Vital";
+        QTest::newRow("tabs and double spaces") << "a\tb  c"
+                                                << "A\tB  C";
     }
     void capitalizedWords()
     {

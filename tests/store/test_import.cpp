@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <libheif/heif.h>
-
 #include <memory>
 
 using namespace sheaf;
@@ -28,9 +26,10 @@ namespace {
 
 const QString formatMessage = QStringLiteral(
     "The file format is not supported. Please use a supported file format such as PDFs or images (.jpeg, .png, .heif)");
-const QString passwordMessage = QStringLiteral("Password protected files are not supported, please use a password free file.");
-const QString corruptedMessage
-    = QStringLiteral("It looks like the file is corrupted and cannot be imported. Please try again with a different file.");
+const QString passwordMessage
+    = QStringLiteral("Password protected files are not supported, please use a password free file.");
+const QString corruptedMessage = QStringLiteral(
+    "It looks like the file is corrupted and cannot be imported. Please try again with a different file.");
 const QString tooBigMessage
     = QStringLiteral("It looks like the file is too big to upload. Please try reducing the file size and try again");
 
@@ -72,8 +71,7 @@ class ImportTest : public QObject {
     }
 
     // Runs an import that must fail with an Errors kind; returns the error's kind and message.
-    template <typename Import>
-    static std::pair<int, QString> failure(Import import)
+    template <typename Import> static std::pair<int, QString> failure(Import import)
     {
         try {
             import();
@@ -109,8 +107,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("1000 pages") << blankDocument(1000) << -1 << QString();
         QTest::newRow("1001 pages") << blankDocument(1001) << int(Errors::maxPageCountNotAllowed) << formatMessage;
-        QTest::newRow("encrypted, RC4 40-bit")
-            << readFile(sharedFixtures + "/pdf/qpdf_encrypted-40-bit-R3.pdf") << int(Errors::passwordProtected) << passwordMessage;
+        QTest::newRow("encrypted, RC4 40-bit") << readFile(sharedFixtures + "/pdf/qpdf_encrypted-40-bit-R3.pdf")
+                                               << int(Errors::passwordProtected) << passwordMessage;
         QTest::newRow("encrypted, AES-256 with an owner password only")
             << readFile(sharedFixtures + "/pdf/qpdf_enc-XI-R6_V5_O_master.pdf") << int(Errors::passwordProtected)
             << passwordMessage;
@@ -142,7 +140,8 @@ private slots:
             QCOMPARE(pdfPageCount(toPath(root() + "/Report.pdf")), 1000);
             return;
         }
-        const auto [kind, text] = failure([&] { m_manager->importDocument(file, inRoot(QStringLiteral("Report.pdf"))); });
+        const auto [kind, text]
+            = failure([&] { m_manager->importDocument(file, inRoot(QStringLiteral("Report.pdf"))); });
         QCOMPARE(kind, error);
         QCOMPARE(text, message);
         QCOMPARE(tree(root()), QStringList());
@@ -157,7 +156,8 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         QTest::newRow("250,000,000 bytes") << qint64(250'000'000) << int(Errors::unableToWriteFile) << formatMessage;
-        QTest::newRow("250,000,001 bytes") << qint64(250'000'001) << int(Errors::maxFileSizeNotAllowed) << tooBigMessage;
+        QTest::newRow("250,000,001 bytes")
+            << qint64(250'000'001) << int(Errors::maxFileSizeNotAllowed) << tooBigMessage;
     }
     void documentSizeLimit()
     {
@@ -170,8 +170,7 @@ private slots:
         QCOMPARE(pdfPageCount(toPath(path)), 1);
 
         const QUrl target = appendingPathComponent(rootURL(), QStringLiteral("Missing/Big.pdf"), false);
-        const auto [kind, text]
-            = failure([&] { m_manager->importDocument(QUrl::fromLocalFile(path), target); });
+        const auto [kind, text] = failure([&] { m_manager->importDocument(QUrl::fromLocalFile(path), target); });
         QCOMPARE(kind, error);
         QCOMPARE(text, message);
         QCOMPARE(tree(root()), QStringList());
@@ -206,7 +205,8 @@ private slots:
         const QByteArray bytes = blankDocument(2);
         const QUrl file = picked(QStringLiteral("Report.pdf"), bytes);
         std::vector<QUrl> signal;
-        const Cancellable subscription = m_manager->availableURLsPublisher().sink([&](const auto& urls) { signal = urls; });
+        const Cancellable subscription
+            = m_manager->availableURLsPublisher().sink([&](const auto& urls) { signal = urls; });
 
         QStringList names;
         for (int i = 0; i < 3; ++i) {
@@ -234,7 +234,8 @@ private slots:
         QTest::newRow("taken twice") << QStringList({ "Scan.pdf", "Scan - 1.pdf" }) << "Scan - 2.pdf";
         QTest::newRow("another name holds the stem") << QStringList({ "Scan.pdf", "ScanOld.pdf" }) << "Scan - 2.pdf";
         QTest::newRow("the counted name is taken") << QStringList({ "Scan.pdf", "Scan - 2.pdf" }) << "Scan - 3.pdf";
-        QTest::newRow("a gap, then taken") << QStringList({ "Scan.pdf", "Scan - 1.pdf", "Scan - 3.pdf" }) << "Scan - 4.pdf";
+        QTest::newRow("a gap, then taken")
+            << QStringList({ "Scan.pdf", "Scan - 1.pdf", "Scan - 3.pdf" }) << "Scan - 4.pdf";
     }
     void uniqueImportLocation()
     {
@@ -260,7 +261,8 @@ private slots:
             std::optional<QUrl>(inRoot(QStringLiteral("Report.PDF"))));
         QCOMPARE(readFile(root() + "/Report.PDF"), bytes);
         // Text named .PDF is judged by the PDF checks, not as some other file.
-        const auto [kind, text] = failure([&] { m_manager->importFile(picked(QStringLiteral("Notes.PDF"), "text"), rootFolder()); });
+        const auto [kind, text]
+            = failure([&] { m_manager->importFile(picked(QStringLiteral("Notes.PDF"), "text"), rootFolder()); });
         QCOMPARE(kind, int(Errors::corruptedFile));
     }
 
@@ -329,33 +331,12 @@ private slots:
         QVERIFY(readFile(root() + "/Photo.pdf").contains(jpeg));
     }
 
+    // A HEIC photo turned by its orientation box: decoded upright by libheif.
     void heicOrientation()
     {
-        if (!heif_have_encoder_for_format(heif_compression_HEVC))
-            QSKIP("libheif has no HEVC encoder here");
-        const QImage image = quadrants(128, 64).convertToFormat(QImage::Format_RGB888);
-        heif_context* context = heif_context_alloc();
-        heif_encoder* encoder = nullptr;
-        QCOMPARE(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-        heif_encoder_set_lossy_quality(encoder, 90);
-        heif_image* picture = nullptr;
-        QCOMPARE(heif_image_create(128, 64, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture).code, heif_error_Ok);
-        QCOMPARE(heif_image_add_plane(picture, heif_channel_interleaved, 128, 64, 8).code, heif_error_Ok);
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-        for (int y = 0; y < 64; ++y)
-            std::memcpy(plane + y * stride, image.constScanLine(y), 128 * 3);
-        heif_encoding_options* options = heif_encoding_options_alloc();
-        options->image_orientation = heif_orientation_rotate_90_cw;
-        QCOMPARE(heif_context_encode_image(context, picture, encoder, options, nullptr).code, heif_error_Ok);
-        const QString path = m_picked->path() + QStringLiteral("/Photo.heic");
-        QCOMPARE(heif_context_write_to_file(context, QFile::encodeName(path).constData()).code, heif_error_Ok);
-        heif_encoding_options_free(options);
-        heif_image_release(picture);
-        heif_encoder_release(encoder);
-        heif_context_free(context);
-
-        QVERIFY(m_manager->importFile(QUrl::fromLocalFile(path), rootFolder()));
+        const QByteArray heic = readFile(QStringLiteral(SHEAF_TEST_FIXTURES) + "/import/quadrants-rotate90.heic");
+        QVERIFY(!heic.isEmpty());
+        QVERIFY(m_manager->importFile(picked(QStringLiteral("Photo.heic"), heic), rootFolder()));
         QSizeF size;
         const QImage page = renderFirstPage(root() + "/Photo.pdf", &size);
         QCOMPARE(size, QSizeF(64, 128));
@@ -367,7 +348,8 @@ private slots:
     {
         const QByteArray annotated = blankDocument(3);
         QVERIFY(writeFile(root() + "/Photo.pdf", annotated));
-        const auto location = m_manager->importFile(picked(QStringLiteral("Photo.gif"), gif(quadrants(8, 8))), rootFolder());
+        const auto location
+            = m_manager->importFile(picked(QStringLiteral("Photo.gif"), gif(quadrants(8, 8))), rootFolder());
         QCOMPARE(location, std::optional<QUrl>(inRoot(QStringLiteral("Photo - 1.pdf"))));
         QCOMPARE(readFile(root() + "/Photo.pdf"), annotated);
         QCOMPARE(pdfPageCount(toPath(root() + "/Photo - 1.pdf")), 1);
@@ -380,13 +362,17 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("error");
         QTest::newRow("text file") << "notes.txt" << QByteArray("shopping list\n") << int(Errors::unableToWriteFile);
-        QTest::newRow("text named .jpg") << "fake.jpg" << QByteArray("shopping list\n") << int(Errors::fileNotSupported);
+        QTest::newRow("text named .jpg") << "fake.jpg" << QByteArray("shopping list\n")
+                                         << int(Errors::fileNotSupported);
         QTest::newRow("empty .heic") << "empty.heic" << QByteArray() << int(Errors::fileNotSupported);
-        QTest::newRow("PNG signature, nothing after") << "broken.png" << QByteArray("\x89PNG\r\n\x1a\n", 8)
-                                                      << int(Errors::fileNotSupported);
-        QTest::newRow("JPEG start marker only") << "broken.jpg" << QByteArray("\xff\xd8\xff\xe0", 4)
-                                                << int(Errors::fileNotSupported);
-        QTest::newRow("HEIF box, no picture") << "broken.heic" << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)
+        QTest::newRow("PNG signature, nothing after")
+            << "broken.png" << QByteArray("\x89PNG\r\n\x1a\n", 8) << int(Errors::fileNotSupported);
+        QTest::newRow("JPEG start marker only")
+            << "broken.jpg" << QByteArray("\xff\xd8\xff\xe0", 4) << int(Errors::fileNotSupported);
+        QTest::newRow("HEIF box, no picture") << "broken.heic"
+                                              << QByteArray("\0\0\0\x18"
+                                                            "ftypheic\0\0\0\0mif1heic",
+                                                     24)
                                               << int(Errors::fileNotSupported);
     }
     void notPictures()
@@ -404,17 +390,21 @@ private slots:
     void photoNamedByUUID()
     {
         const QUrl album = appendingPathComponent(rootURL(), QStringLiteral("Album"), true);
-        const QUrl location = m_manager->importPhoto(SourceImage(quadrants(40, 20)), DirectoryURL(album, m_manager.get()));
+        const QUrl location
+            = m_manager->importPhoto(SourceImage(quadrants(40, 20)), DirectoryURL(album, m_manager.get()));
         // The folder is made by the write when it is missing.
         QCOMPARE(deletingLastPathComponent(location), album);
-        static const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.pdf$"));
+        static const QRegularExpression uuid(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.pdf$"));
         QVERIFY2(uuid.match(lastPathComponent(location)).hasMatch(), qPrintable(lastPathComponent(location)));
         QSizeF size;
-        QVERIFY(sameQuadrants(renderFirstPage(QString::fromStdString(localPath(location).string()), &size), quadrants(40, 20)));
+        QVERIFY(sameQuadrants(
+            renderFirstPage(QString::fromStdString(localPath(location).string()), &size), quadrants(40, 20)));
         QCOMPARE(size, QSizeF(40, 20));
 
         // No picture, no document: nothing is written.
-        const auto [kind, text] = failure([&] { m_manager->saveImageAsDocument(SourceImage(), QStringLiteral("Empty"), rootURL()); });
+        const auto [kind, text]
+            = failure([&] { m_manager->saveImageAsDocument(SourceImage(), QStringLiteral("Empty"), rootURL()); });
         QCOMPARE(kind, int(Errors::fileNotSupported));
         QVERIFY(!QFile::exists(root() + "/Empty.pdf"));
     }
@@ -426,10 +416,12 @@ private slots:
         const QByteArray bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
         const QUrl file = picked(QStringLiteral("Archive.zip"), bytes);
         std::vector<QUrl> signal;
-        const Cancellable subscription = m_manager->availableURLsPublisher().sink([&](const auto& urls) { signal = urls; });
+        const Cancellable subscription
+            = m_manager->availableURLsPublisher().sink([&](const auto& urls) { signal = urls; });
 
         QCOMPARE(m_manager->importFile(file, rootFolder()), std::optional<QUrl>(inRoot(QStringLiteral("Archive.zip"))));
-        QCOMPARE(m_manager->importFile(file, rootFolder()), std::optional<QUrl>(inRoot(QStringLiteral("Archive - 1.zip"))));
+        QCOMPARE(
+            m_manager->importFile(file, rootFolder()), std::optional<QUrl>(inRoot(QStringLiteral("Archive - 1.zip"))));
         QCOMPARE(readFile(root() + "/Archive.zip"), bytes);
         QCOMPARE(readFile(root() + "/Archive - 1.zip"), bytes);
         // The signal after an archive import is the listing of the target's folder.

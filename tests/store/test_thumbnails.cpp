@@ -69,9 +69,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("text") << QByteArray("hello");
-        QTest::newRow("no page") << storetest::readFile(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_issue-100.pdf");
-        QTest::newRow("encrypted with a user password")
-            << storetest::readFile(QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_enc-XI-R6_V5_U_view_O_master.pdf");
+        QTest::newRow("no page") << storetest::readFile(
+            QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_issue-100.pdf");
+        QTest::newRow("encrypted with a user password") << storetest::readFile(
+            QStringLiteral(SHEAF_SHARED_FIXTURES) + "/pdf/qpdf_enc-XI-R6_V5_U_view_O_master.pdf");
     }
     void noPictureForWhatCannotBeDrawn()
     {
@@ -108,12 +109,13 @@ private slots:
         bool allOnMain = true;
         for (int i = 0; i < documents; ++i) {
             QCOMPARE(cache->thumbnail(url(QStringLiteral("doc%1.pdf").arg(i))), std::nullopt);
-            generator.generate(url(QStringLiteral("doc%1.pdf").arg(i)), cache, &receiver, [&](const QUrl& u, const QImage& image) {
-                allOnMain = allOnMain && QThread::currentThread() == qApp->thread();
-                // Stored before it is handed over.
-                allOnMain = allOnMain && cache->thumbnail(u).has_value();
-                delivered[u] = image;
-            });
+            generator.generate(
+                url(QStringLiteral("doc%1.pdf").arg(i)), cache, &receiver, [&](const QUrl& u, const QImage& image) {
+                    allOnMain = allOnMain && QThread::currentThread() == qApp->thread();
+                    // Stored before it is handed over.
+                    allOnMain = allOnMain && cache->thumbnail(u).has_value();
+                    delivered[u] = image;
+                });
         }
         QTRY_COMPARE(delivered.size(), std::size_t(documents));
         QVERIFY(allOnMain);

@@ -53,6 +53,9 @@ fz_context* makeBaseContext()
     // Releasing each page's structured text otherwise makes glibc hand memory back to the system
     // and fault it in again on the next page.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Page images (a page 1600 pixels wide is 11 MB) come from the heap and are used again, instead
+    // of fresh mappings whose every page faults in on each render.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
     static const fz_locks_context locks = { nullptr, lockMutex, unlockMutex };
     fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);

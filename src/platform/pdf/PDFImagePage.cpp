@@ -93,8 +93,8 @@ std::unique_ptr<PDFPage> PDFPage::fromEncodedImage(const QByteArray& data, int o
         return nullptr;
     int pixelWidth = 0;
     int pixelHeight = 0;
-    fz_image* image = mu_imageFromJpeg(
-        ctx, reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), &pixelWidth, &pixelHeight);
+    fz_image* image = mu_imageFromJpeg(ctx, reinterpret_cast<const unsigned char*>(data.constData()),
+        std::size_t(data.size()), &pixelWidth, &pixelHeight);
     if (!image)
         return nullptr;
     if (orientation < 1 || orientation > 8)

@@ -60,6 +60,8 @@ fz_matrix imagePlacement(int orientation, float width, float height);
 // (annotations are not text of the page). Null when the page cannot be read. The caller holds the
 // document's lock.
 std::shared_ptr<PDFPageText> extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie);
+// The same into text (emptied first, its storage kept); false when the page cannot be read.
+bool extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie, PDFPageText& text);
 
 // Case folding for find: code point by code point.
 char32_t foldCase(char32_t c);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace sheaf {
 
@@ -61,17 +62,20 @@ fz_display_list* mu_pageList(
     return list;
 }
 
-// The list drawn into an RGB pixmap of width x height on white; transform maps the list's points
-// to pixels.
-fz_pixmap* mu_drawList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height)
+// The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
+// transform maps the list's points to pixels. 0 on success.
+int mu_drawList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples)
 {
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
+    int rc = 0;
     fz_var(pixmap);
     fz_var(device);
+    fz_var(rc);
     fz_try(ctx)
     {
-        pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), width, height, nullptr, 0);
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, stride, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
         fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), nullptr);
@@ -80,23 +84,18 @@ fz_pixmap* mu_drawList(fz_context* ctx, fz_display_list* list, fz_matrix transfo
     fz_always(ctx)
     {
         fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
     }
     fz_catch(ctx)
     {
-        fz_drop_pixmap(ctx, pixmap);
-        pixmap = nullptr;
+        rc = -1;
     }
-    return pixmap;
+    return rc;
 }
 
 void mu_dropList(fz_context* ctx, fz_display_list* list)
 {
     fz_drop_display_list(ctx, list);
-}
-
-void mu_dropPixmap(fz_context* ctx, fz_pixmap* pixmap)
-{
-    fz_drop_pixmap(ctx, pixmap);
 }
 
 } // namespace
@@ -151,21 +150,17 @@ QImage PDFRenderJob::render() const
         return {};
     const QTransform toPixels = QTransform::fromScale(m_scale, m_scale)
         * QTransform::fromTranslate(-m_region.left() * m_scale, -m_region.top() * m_scale);
-    fz_pixmap* pixmap = mu_drawList(ctx, list, pdf::toFzMatrix(toPixels), size.width(), size.height());
-    mu_dropList(ctx, list);
-    if (!pixmap)
+    // MuPDF draws straight into the image's pixels.
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull() || image.bytesPerLine() > std::numeric_limits<int>::max()) {
+        mu_dropList(ctx, list);
         return {};
-    QImage image;
-    if (pixmap->n == 3 && pixmap->w == size.width() && pixmap->h == size.height()) {
-        image = QImage(pixmap->w, pixmap->h, QImage::Format_RGB888);
-        if (!image.isNull()) {
-            const std::size_t rowBytes = static_cast<std::size_t>(pixmap->w) * 3;
-            for (int y = 0; y < pixmap->h; ++y)
-                std::memcpy(
-                    image.scanLine(y), pixmap->samples + static_cast<std::ptrdiff_t>(y) * pixmap->stride, rowBytes);
-        }
     }
-    mu_dropPixmap(ctx, pixmap);
+    const int rc = mu_drawList(
+        ctx, list, pdf::toFzMatrix(toPixels), size.width(), size.height(), int(image.bytesPerLine()), image.bits());
+    mu_dropList(ctx, list);
+    if (rc != 0)
+        return {};
     if (!image.isNull() && m_drawsAnnotations) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

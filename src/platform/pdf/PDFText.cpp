@@ -84,9 +84,18 @@ int mu_extractText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* coo
 std::shared_ptr<PDFPageText> extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie)
 {
     auto text = std::make_shared<PDFPageText>();
-    if (mu_extractText(ctx, doc, index, cookie, text.get()) != 0)
+    if (!extractPageText(ctx, doc, index, cookie, *text))
         return nullptr;
     return text;
+}
+
+bool extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie, PDFPageText& text)
+{
+    text.chars.clear();
+    text.boxes.clear();
+    text.lines.clear();
+    text.lineCount = 0;
+    return mu_extractText(ctx, doc, index, cookie, &text) == 0;
 }
 
 char32_t foldCase(char32_t c)
@@ -99,10 +108,11 @@ std::vector<std::pair<int, int>> findInPageText(const PDFPageText& text, const s
     std::vector<std::pair<int, int>> matches;
     if (needle.empty() || text.chars.empty())
         return matches;
-    std::u32string haystack;
-    std::vector<int> source; // the character each code of haystack stands for; -1 for a line break
-    haystack.reserve(text.chars.size() + std::size_t(text.lineCount));
-    source.reserve(haystack.capacity());
+    // Kept from call to call on each thread, for the same reason as the page text of a find.
+    thread_local std::u32string haystack;
+    thread_local std::vector<int> source; // the character each code of haystack stands for; -1 for a line break
+    haystack.clear();
+    source.clear();
     for (std::size_t i = 0; i < text.chars.size(); ++i) {
         if (i > 0 && text.lines[i] != text.lines[i - 1] && haystack.back() != U' ') {
             haystack.push_back(U' ');
@@ -290,22 +300,29 @@ struct FindState {
         const int fd = fds[worker];
         if (fd >= 0 && ctx)
             own = pdf::openDocumentFromFd(ctx, fd, fileSize);
+        // One page's text at a time, in storage kept from page to page: only pages with matches
+        // get a copy of their own (allocating and freeing every page's text costs as much as a
+        // third of the search).
+        PDFPageText scratch;
         for (;;) {
             const int page = nextPage++;
             if (page >= pageCount)
                 break;
-            std::shared_ptr<PDFPageText> text;
+            bool read = false;
             if (!cancelled && ctx) {
                 if (own) {
-                    text = pdf::extractPageText(ctx, own, page, &cookies[worker]);
+                    read = pdf::extractPageText(ctx, own, page, &cookies[worker], scratch);
                 } else {
                     std::lock_guard lock(core->mutex);
-                    text = pdf::extractPageText(ctx, core->doc, page, &cookies[worker]);
+                    read = pdf::extractPageText(ctx, core->doc, page, &cookies[worker], scratch);
                 }
             }
             if (cancelled)
                 break;
-            auto matches = text ? pdf::findInPageText(*text, needle) : std::vector<std::pair<int, int>>();
+            auto matches = read ? pdf::findInPageText(scratch, needle) : std::vector<std::pair<int, int>>();
+            std::shared_ptr<PDFPageText> text;
+            if (!matches.empty())
+                text = std::make_shared<PDFPageText>(scratch);
             complete(page, std::move(text), std::move(matches));
         }
         if (own) {

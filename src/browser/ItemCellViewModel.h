@@ -1,0 +1,158 @@
+#pragma once
+
+// The view-model of one listed item (a folder, a PDF document, a ZIP or a RAR archive): its
+// picture, its two lines, the tap, and the action menu's operations (share, duplicate, rename,
+// move, delete) with the prompts, sheets and alerts they raise. RowItemViewModel is the same for
+// an item inside Recently deleted, where "Delete" removes the item for good at once.
+
+#include "browser/AlertStyle.h"
+#include "browser/BrowserServices.h"
+#include "browser/ItemTappable.h"
+#include "store/ItemKinds.h"
+#include "store/UserStylePreferences.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <optional>
+
+namespace sheaf {
+
+class MoveToFolderSelectionListViewModel;
+
+// The sheet a cell can present.
+enum class ItemCellSheet { moveTo = 0, share = 1 };
+
+// What the cell's view reads and calls.
+class ItemCellDataSourceable : public ItemTappable {
+public:
+    virtual const Item& item() const = 0;
+    virtual TableStyle style() const = 0;
+    virtual QImage image() const = 0;
+    virtual bool isShowingAlertRename() const = 0;
+    virtual void setShowingAlertRename(bool showing) = 0;
+    virtual std::optional<AlertStyle> alertStyle() const = 0;
+    virtual void setAlertStyle(std::optional<AlertStyle> style) = 0;
+    virtual std::optional<ItemCellSheet> currentSheet() const = 0;
+    virtual void setCurrentSheet(std::optional<ItemCellSheet> sheet) = 0;
+    virtual void rename(const std::optional<QString>& name) = 0;
+    virtual void share() = 0;
+    virtual void duplicate() = 0;
+    virtual void requestRename() = 0;
+    virtual void requestMove() = 0;
+    virtual void requestDelete() = 0;
+    virtual MoveToFolderSelectionListViewModel* makeMoveViewModel() = 0;
+};
+
+class ItemCellViewModel : public QObject, public ItemCellDataSourceable {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(int kind READ kind CONSTANT)
+    Q_PROPERTY(QUrl url READ url CONSTANT)
+    Q_PROPERTY(bool isGrid READ isGrid CONSTANT)
+    Q_PROPERTY(QString imageName READ imageName CONSTANT)
+    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    Q_PROPERTY(QObject* progress READ progressObject NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(bool isShowingAlertRename READ isShowingAlertRename WRITE setShowingAlertRename NOTIFY
+            isShowingAlertRenameChanged)
+    Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    Q_PROPERTY(int currentSheet READ currentSheetValue WRITE setCurrentSheetValue NOTIFY currentSheetChanged)
+
+public:
+    ItemCellViewModel(Item item, TableStyle style, BrowserServices services, QObject* parent = nullptr);
+    ~ItemCellViewModel() override;
+
+    // Identity and the two lines.
+    const Item& item() const override { return m_item; }
+    QString name() const { return metadata(m_item).name(); }
+    QString subtitle() const { return m_subtitle; }
+    int kind() const { return metadata(m_item).kind(); }
+    QUrl url() const { return metadata(m_item).url(); }
+    TableStyle style() const override { return m_style; }
+    bool isGrid() const { return m_style == TableStyle::grid; }
+
+    // The picture: an asset name ("FolderBlue", "EmptyFolderBlue", "ZIP", "RAR"; empty for a
+    // document) and, for a document, its thumbnail once there is one.
+    QString imageName() const { return m_imageName; }
+    QImage image() const override { return m_image; }
+    void loadThumbnail();
+
+    ExtractionProgress* progress() const override { return m_progress; }
+    void setProgress(ExtractionProgress* progress) override;
+    QObject* progressObject() const { return m_progress; }
+    // The status line of the extraction ("Start", "Decompressing...", "Complete", "Error").
+    QString progressText() const;
+    void decompressZIP(const ZIPURL& item) override;
+    void decompressRAR(const RARURL& item) override;
+
+    bool isShowingAlertRename() const override { return m_isShowingAlertRename; }
+    void setShowingAlertRename(bool showing) override;
+    std::optional<AlertStyle> alertStyle() const override { return m_alertStyle; }
+    void setAlertStyle(std::optional<AlertStyle> style) override;
+    QVariant alertVariant() const;
+    void setAlertVariant(const QVariant& value);
+    std::optional<ItemCellSheet> currentSheet() const override { return m_currentSheet; }
+    void setCurrentSheet(std::optional<ItemCellSheet> sheet) override;
+    int currentSheetValue() const { return m_currentSheet ? int(*m_currentSheet) : -1; }
+    void setCurrentSheetValue(int value);
+
+    // The action menu.
+    void rename(const std::optional<QString>& name) override;
+    Q_INVOKABLE void renameTo(const QVariant& name);
+    Q_INVOKABLE void share() override;
+    Q_INVOKABLE void duplicate() override;
+    Q_INVOKABLE void requestRename() override;
+    Q_INVOKABLE void requestMove() override;
+    Q_INVOKABLE void requestDelete() override;
+    Q_INVOKABLE void moveToRecentlyDeleted();
+    MoveToFolderSelectionListViewModel* makeMoveViewModel() override;
+    Q_INVOKABLE QObject* makeMoveSheetViewModel();
+
+    // The pending extraction's future, for whoever wants to wait on it.
+    QFuture<void> extraction() const { return m_extraction; }
+
+signals:
+    void imageChanged();
+    void progressChanged();
+    void isShowingAlertRenameChanged();
+    void alertStyleChanged();
+    void currentSheetChanged();
+
+protected:
+    void setImage(const QImage& image);
+    const BrowserServices& services() const { return m_services; }
+    void report(AnalyticsEvent event, AnalyticsParameters parameters = {}) const;
+
+private:
+    void duplicateFolder(const QUrl& parent);
+    void duplicateDocument(const QUrl& parent);
+    void refreshLibraryListing();
+    void startExtraction(QFuture<void> future);
+
+    Item m_item;
+    TableStyle m_style;
+    BrowserServices m_services;
+    QString m_subtitle;
+    QString m_imageName;
+    QImage m_image;
+    QPointer<ExtractionProgress> m_progress;
+    bool m_isShowingAlertRename = false;
+    std::optional<AlertStyle> m_alertStyle;
+    std::optional<ItemCellSheet> m_currentSheet;
+    QFuture<void> m_extraction;
+};
+
+class RowItemViewModel : public ItemCellViewModel {
+    Q_OBJECT
+
+public:
+    using ItemCellViewModel::ItemCellViewModel;
+    // Removes the item for good, without asking; a failure shows the generic alert.
+    Q_INVOKABLE void requestDelete() override;
+};
+
+} // namespace sheaf
