@@ -3,6 +3,7 @@
 // extraction leaves the destination empty, and progress stays a non-decreasing fraction that ends
 // at 1 on success.
 
+#include "ArchiveFuzzSupport.h"
 #include "store/ArchiveExtractor.h"
 
 #include <cstdint>
@@ -17,61 +18,11 @@
 
 namespace stdfs = std::filesystem;
 
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-std::set<std::string> namesIn(const stdfs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(folder))
-        names.insert(entry.path().filename().native());
-    return names;
-}
-
-// Only files and folders below folder; links are not followed.
-bool onlyFilesAndFolders(const stdfs::path& folder)
-{
-    std::error_code ec;
-    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat st { };
-        if (::lstat(it->path().c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
-            return false;
-    }
-    return !ec;
-}
-
-// A folder of this process in the temporary directory, removed at exit. Its name is kept in a
-// plain buffer so that the exit handler never sees a destroyed object.
-char workPath[4096];
-
-stdfs::path workFolder()
-{
-    if (!workPath[0]) {
-        const std::string pattern = (stdfs::temp_directory_path() / "sheaf-fuzz-zip-XXXXXX").native();
-        require(pattern.size() < sizeof workPath, "the temporary directory's path is short enough");
-        pattern.copy(workPath, pattern.size());
-        require(::mkdtemp(workPath) != nullptr, "a work folder can be made");
-        std::atexit([] {
-            std::error_code ec;
-            stdfs::remove_all(workPath, ec);
-        });
-    }
-    return workPath;
-}
-
-} // namespace
+using namespace fuzzsupport;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const stdfs::path work = workFolder();
+    const stdfs::path work = workFolder("zip");
     const stdfs::path archive = work / "in.zip";
     const stdfs::path parent = work / "parent";
     const stdfs::path destination = parent / "out";
