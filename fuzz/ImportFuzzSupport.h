@@ -3,6 +3,8 @@
 // A library of this fuzzing process in a temporary folder (removed at exit), the picked file
 // beside it, and checks that an import left nothing where it should not.
 
+#include "FuzzSupport.h"
+
 #include "store/PDFFileManager.h"
 
 #include <QCoreApplication>
@@ -10,38 +12,17 @@
 #include <QFile>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
-#include <unistd.h>
 
 namespace importfuzz {
 
 namespace stdfs = std::filesystem;
 
-inline void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-inline std::set<std::string> namesIn(const stdfs::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code ec;
-    for (auto it = stdfs::directory_iterator(folder, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
-        names.insert(it->path().filename().native());
-    return names;
-}
-
-// The work folder's path lives in a plain buffer so that the exit handler sees no destroyed object.
-inline char workPath[4096];
+using fuzzsupport::namesIn;
+using fuzzsupport::require;
 
 struct Library {
     stdfs::path work;
@@ -59,16 +40,8 @@ inline Library& library(const char* pickedName)
         static char name[] = "fuzz";
         static char* argv[] = { name, nullptr };
         static QCoreApplication app(argc, argv);
-        const std::string pattern = (stdfs::temp_directory_path() / "sheaf-fuzz-import-XXXXXX").native();
-        require(pattern.size() < sizeof workPath, "the temporary directory's path is short enough");
-        pattern.copy(workPath, pattern.size());
-        require(::mkdtemp(workPath) != nullptr, "a work folder can be made");
-        std::atexit([] {
-            std::error_code ec;
-            stdfs::remove_all(workPath, ec);
-        });
         Library l;
-        l.work = workPath;
+        l.work = fuzzsupport::workFolder("import");
         l.home = l.work / "home";
         l.picked = l.work / pickedName;
         stdfs::create_directories(l.home);

@@ -2,6 +2,8 @@
 // later launch. Nothing may crash; an accepted link is a "sheaf:" link or an https link to the
 // application's domains, and it always leads to one of the three destinations.
 
+#include "FuzzSupport.h"
+
 #include "app/DeepLinkManager.h"
 #include "app/LaunchRequest.h"
 #include "app/LinkPolicy.h"
@@ -11,16 +13,10 @@
 #include <cstdlib>
 
 using namespace sheaf;
+using fuzzsupport::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 void checkLink(const QUrl& url, const LinkPolicy& policy)
 {

@@ -2,6 +2,8 @@
 // drawing without crashing; what it accepts must be written back to the very same bytes and read
 // back to an equal drawing, whose bounds and picture can be made.
 
+#include "FuzzSupport.h"
+
 #include "platform/drawing/Drawing.h"
 
 #include <algorithm>
@@ -10,18 +12,7 @@
 #include <cstdlib>
 
 using namespace sheaf;
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,8 @@
 // annotations that were written (a file that MuPDF repairs while it is open may show more
 // afterwards: annotations it could not read before the repair).
 
+#include "FuzzSupport.h"
+
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFRenderer.h"
 
@@ -19,33 +21,7 @@
 
 namespace {
 
-std::string temporaryPath(const char* name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/" + name + ".XXXXXX";
-}
 
-// Writes the input to a fresh temporary file; empty path on failure.
-std::string writeInput(const uint8_t* data, size_t size)
-{
-    std::string path = temporaryPath("fuzz_pdf_annots");
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        return {};
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (written < size) {
-        ::unlink(path.c_str());
-        return {};
-    }
-    return path;
-}
 
 std::size_t annotationCount(sheaf::PDFDocument& doc, int pages)
 {
@@ -59,7 +35,7 @@ std::size_t annotationCount(sheaf::PDFDocument& doc, int pages)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = writeInput(data, size);
+    const std::string input = fuzzsupport::writeInput("pdf-annots", data, size);
     if (input.empty())
         return 0;
     auto doc = sheaf::PDFDocument::open(input);
@@ -89,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 doc->page(0)->annotations().front()->setBounds(QRectF(1, 2, 3, 4));
             // Page 0 only: a hostile page tree may show one page object as several pages.
             const std::size_t written = annotationCount(*doc, 1);
-            std::string output = temporaryPath("fuzz_pdf_annots_out");
+            std::string output = (fuzzsupport::workFolder("pdf-annots") / "output.XXXXXX").native();
             const int fd = ::mkstemp(output.data());
             if (fd >= 0) {
                 ::close(fd);

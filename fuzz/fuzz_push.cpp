@@ -1,6 +1,8 @@
 // Arbitrary bytes as the user information of a tapped notification. Nothing may crash; a link is
 // only found in custom.a.deeplink and only when it is an acceptable link.
 
+#include "FuzzSupport.h"
+
 #include "app/LinkPolicy.h"
 #include "app/PushNotificationService.h"
 
@@ -9,18 +11,7 @@
 #include <cstdlib>
 
 using namespace sheaf;
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

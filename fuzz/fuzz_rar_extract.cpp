@@ -3,7 +3,7 @@
 // link or special file is created, a failed extraction leaves the folder as it was (no working
 // folder left behind), and progress stays a non-decreasing fraction that ends at 1 on success.
 
-#include "ArchiveFuzzSupport.h"
+#include "FuzzSupport.h"
 #include "store/ArchiveExtractor.h"
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // listed, classified and asked for its name and subtitle. Bytes that form no usable name only go
 // through the location helpers and classification, which then read nothing but the entry's type.
 
+#include "FuzzSupport.h"
+
 #include "platform/fs/FileSystem.h"
 #include "store/ItemKinds.h"
 #include "store/PDFFileManager.h"
@@ -16,16 +18,10 @@
 #include <string>
 
 using namespace sheaf;
+using fuzzsupport::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 const QString& scratchFolder()
 {

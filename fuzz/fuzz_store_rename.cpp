@@ -2,6 +2,8 @@
 // rename either fails or gives the item a new name in its own folder: nothing appears outside the
 // library, nothing is lost, nothing is overwritten.
 
+#include "FuzzSupport.h"
+
 #include "platform/fs/FileSystem.h"
 #include "store/PDFFileManager.h"
 
@@ -15,16 +17,10 @@
 #include <memory>
 
 using namespace sheaf;
+using fuzzsupport::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 fs::Path pathOf(const QString& path)
 {

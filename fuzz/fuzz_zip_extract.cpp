@@ -3,7 +3,7 @@
 // extraction leaves the destination empty, and progress stays a non-decreasing fraction that ends
 // at 1 on success.
 
-#include "ArchiveFuzzSupport.h"
+#include "FuzzSupport.h"
 #include "store/ArchiveExtractor.h"
 
 #include <cstdint>

@@ -1,14 +1,16 @@
 #pragma once
 
-// What the archive fuzz targets share: invariant checks, folder inspection and a work folder of
-// this process in the temporary directory.
+// What the fuzz targets share: invariant checks, folder inspection, a work folder of this process
+// in the temporary directory and the input written to a file.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fuzzsupport {
 
@@ -25,8 +27,9 @@ inline void require(bool condition, const char* what)
 inline std::set<std::string> namesIn(const stdfs::path& folder)
 {
     std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(folder))
-        names.insert(entry.path().filename().native());
+    std::error_code ec;
+    for (auto it = stdfs::directory_iterator(folder, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
+        names.insert(it->path().filename().native());
     return names;
 }
 
@@ -59,6 +62,28 @@ inline stdfs::path workFolder(const char* tag)
         });
     }
     return workPath;
+}
+
+// Writes the input to a fresh file of the work folder; empty path on failure. The caller removes it.
+inline std::string writeInput(const char* tag, const std::uint8_t* data, std::size_t size)
+{
+    std::string path = (workFolder(tag) / "input.XXXXXX").native();
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        return {};
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (written < size) {
+        ::unlink(path.c_str());
+        return {};
+    }
+    return path;
 }
 
 } // namespace fuzzsupport
