@@ -13,12 +13,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sheaf {
@@ -79,6 +82,57 @@ void afterHomeScreenFirstFrame(SceneWindow* window, std::function<void(QQuickWin
     *connection = QObject::connect(window, &SceneWindow::rootViewControllerChanged, window, check);
 }
 
+// Whether an image of the tree is still loading its picture.
+bool imagesLoading(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    for (const QMetaObject* meta = item->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), "QQuickImageBase") == 0) {
+            // QQuickImageBase::Loading
+            if (item->property("status").toInt() == 2)
+                return true;
+            break;
+        }
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), imagesLoading);
+}
+
+// Calls fn once the home screen is drawn with its pictures: after its first frame, once the
+// thumbnail generator has handed over every picture asked for and no image of the window is
+// loading (for a few checks in a row, so that pictures asked for meanwhile are waited for too),
+// then after one more frame. After maxWaitMs it goes ahead with what is drawn.
+void afterHomeScreenSettled(SceneWindow* window, std::shared_ptr<ThumbnailGenerator> generator,
+    std::function<void(QQuickWindow*)> fn, int maxWaitMs = 30000)
+{
+    afterHomeScreenFirstFrame(window, [generator, fn, maxWaitMs](QQuickWindow* quick) {
+        auto* poll = new QTimer(quick);
+        poll->setInterval(50);
+        auto quietChecks = std::make_shared<int>(0);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, quick, [=] {
+            const bool busy
+                = (generator && generator->pendingCount() > 0) || imagesLoading(quick->contentItem());
+            *quietChecks = busy ? 0 : *quietChecks + 1;
+            if (*quietChecks < 3 && waited->elapsed() < maxWaitMs)
+                return;
+            if (busy)
+                qCWarning(lcApp) << "⚠️ Pictures are still being drawn; going on with the window as it is";
+            poll->stop();
+            poll->deleteLater();
+            auto frame = std::make_shared<QMetaObject::Connection>();
+            *frame = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [quick, fn, frame] {
+                QObject::disconnect(*frame);
+                fn(quick);
+            });
+            quick->update();
+        });
+        poll->start();
+    });
+}
+
 void setApplicationNames()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Sheaf"));
@@ -132,7 +186,8 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         QStringLiteral("The JSON payload of a tapped notification; its link is in custom.a.deeplink."),
         QStringLiteral("payload"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-        QStringLiteral("Start on its own, write the window to FILE once the home screen is drawn, and exit."),
+        QStringLiteral("Start on its own, write the window to FILE (PNG) once the home screen and its pictures are "
+                       "drawn, and exit."),
         QStringLiteral("file"));
     const QCommandLineOption sizeOption(
         QStringLiteral("size"), QStringLiteral("Window size for --screenshot, e.g. 390x844."), QStringLiteral("WxH"));
@@ -188,10 +243,11 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
     QApplication::setDesktopFileName(QStringLiteral("sheaf"));
 
-    LaunchHooks launchHooks = hooks;
+    // The screenshot waits for the home screen's pictures as well.
+    std::function<void(QQuickWindow*)> screenshot;
     if (line.screenshot) {
         const QString file = *line.screenshot;
-        launchHooks.homeScreenFirstFrame = [file](QQuickWindow* window) {
+        screenshot = [file](QQuickWindow* window) {
             const QImage image = window->grabWindow();
             const bool saved = !image.isNull() && image.save(file);
             if (!saved)
@@ -228,7 +284,9 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (line.size)
         window->quickWindow()->resize(*line.size);
     scene->followApplicationState();
-    afterHomeScreenFirstFrame(window, launchHooks.homeScreenFirstFrame);
+    afterHomeScreenFirstFrame(window, hooks.homeScreenFirstFrame);
+    if (screenshot)
+        afterHomeScreenSettled(window, Dependencies::shared().thumbnailGenerator(), screenshot);
 
     QPointer<WindowScene> guardedScene(scene);
     QObject::connect(

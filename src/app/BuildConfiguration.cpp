@@ -3,13 +3,8 @@
 #include "app/AppLogging.h"
 #include "app/EncryptionManager.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace sheaf::Constants::APIConstants {
 
@@ -29,32 +24,6 @@ QJsonObject loadInfoDictionary()
         return {};
     }
     return document.object();
-}
-
-// The first line of the key file, when only its owner may read and write it.
-std::optional<QString> readKeyFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    const QFileDevice::Permissions open
-        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    if ((info.permissions() & open) || info.ownerId() != ::geteuid()) {
-        qCWarning(lcApp).noquote() << "⚠️" << path
-                                   << "may be read or changed by other users and is not used; make it private "
-                                      "(chmod 600)";
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // A key is one short line; read no more than a line's worth.
-    QByteArray line = file.readLine(256);
-    QString key = QString::fromLatin1(line).trimmed();
-    sodium_memzero(line.data(), std::size_t(line.size()));
-    if (key.isEmpty())
-        return std::nullopt;
-    return key;
 }
 
 } // namespace
@@ -82,12 +51,10 @@ QString BuildConfiguration::value(const QString& key)
 
 QString BuildConfiguration::value(const QString& key, const QJsonObject& info)
 {
-    const auto it = info.constFind(key);
-    if (it == info.constEnd() || it->isNull() || it->isUndefined())
-        throw Failure(Error::missingKey);
-    if (!it->isString())
-        throw Failure(Error::invalidValue);
-    return it->toString();
+    auto text = SealedConfiguration::entryText(info, key);
+    if (const auto* error = std::get_if<SealedConfiguration::EntryError>(&text))
+        throw Failure(*error == SealedConfiguration::EntryError::missingKey ? Error::missingKey : Error::invalidValue);
+    return std::get<QString>(std::move(text));
 }
 
 std::optional<QString> BuildConfiguration::securedValue(const QString& key)
@@ -98,38 +65,39 @@ std::optional<QString> BuildConfiguration::securedValue(const QString& key)
 std::optional<QString> BuildConfiguration::securedValue(
     const QString& key, const QJsonObject& info, const std::optional<QString>& sealingKeyHex)
 {
-    QString sealed;
-    try {
-        sealed = value(key, info);
-    } catch (const Failure& failure) {
+    using Status = SealedConfiguration::OpenedEntry::Status;
+    SealedConfiguration::OpenedEntry opened = SealedConfiguration::openEntry(info, key, sealingKeyHex);
+    switch (opened.status) {
+    case Status::opened:
+        return std::move(opened.value);
+    case Status::notConfigured:
+        // Not filled by this deployment: absent, and nothing to warn about.
+        return std::nullopt;
+    case Status::missingKey:
+    case Status::invalidValue:
         qCWarning(lcApp).noquote() << QStringLiteral("⚠️ Retreiving ") + key + QStringLiteral(" failed, error: ")
-                + failure.description();
+                + Failure(opened.status == Status::missingKey ? Error::missingKey : Error::invalidValue).description();
         return std::nullopt;
+    case Status::notOpened:
+        break;
     }
-    std::optional<QString> opened;
-    if (sealingKeyHex)
-        opened = EncryptionManager::open(sealed, *sealingKeyHex);
-    if (!opened) {
-        qCWarning(lcApp).noquote() << QStringLiteral("⚠️ ") + key + QStringLiteral(" not found");
-        return std::nullopt;
-    }
-    return opened;
+    qCWarning(lcApp).noquote() << QStringLiteral("⚠️ ") + key + QStringLiteral(" not found");
+    return std::nullopt;
 }
 
 QString BuildConfiguration::configurationFolder()
 {
-    const QString home = qEnvironmentVariable("SHEAF_HOME");
-    if (!home.isEmpty())
-        return QDir(home).filePath(QStringLiteral("config"));
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return SealedConfiguration::configurationFolder();
 }
 
 std::optional<QString> BuildConfiguration::sealingKey()
 {
-    const QString fromEnvironment = qEnvironmentVariable(keyEnvironmentVariable.toLatin1().constData()).trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return readKeyFile(QDir(configurationFolder()).filePath(keyFileName));
+    SealedConfiguration::KeySetting setting = SealedConfiguration::sealingKey();
+    if (!setting.refusedFile.isEmpty())
+        qCWarning(lcApp).noquote() << "⚠️" << setting.refusedFile
+                                   << "may be read or changed by other users and is not used; make it private "
+                                      "(chmod 600)";
+    return std::move(setting.key);
 }
 
 std::optional<QString> BuildConfiguration::seal(const QString& keyHex, const QString& value)

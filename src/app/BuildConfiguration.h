@@ -4,6 +4,8 @@
 // configuration values read from it. Service keys are stored sealed (see EncryptionManager); the
 // key that opens them is a setting of the installation, never part of the program.
 
+#include "app/SealedConfiguration.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -48,8 +50,8 @@ public:
     static inline const QString backendKeyProductionKey = QStringLiteral("BackendKeyProduction");
 
     // The environment variable and the file (in configurationFolder()) that hold the sealing key.
-    static inline const QString keyEnvironmentVariable = QStringLiteral("SHEAF_CONFIG_KEY");
-    static inline const QString keyFileName = QStringLiteral("config.key");
+    static inline const QString keyEnvironmentVariable = SealedConfiguration::keyEnvironmentVariable;
+    static inline const QString keyFileName = SealedConfiguration::keyFileName;
 
     // The dictionary built into the program.
     static const QJsonObject& infoDictionary();
@@ -61,7 +63,8 @@ public:
 
     // The opened text of a sealed entry, with the installation's sealing key. Absent when the
     // entry cannot be read ("⚠️ Retreiving <key> failed, error: <description>") or when the key,
-    // the Base64 or the box does not open ("⚠️ <key> not found"); nothing is thrown.
+    // the Base64 or the box does not open ("⚠️ <key> not found"); nothing is thrown. An empty
+    // entry is one the deployment has not filled: absent, without a warning.
     static std::optional<QString> securedValue(const QString& key);
     static std::optional<QString> securedValue(
         const QString& key, const QJsonObject& info, const std::optional<QString>& sealingKeyHex);

@@ -16,7 +16,7 @@ class LocalNotificationManagerProtocol;
 // The process-wide container every screen draws its services from. Creating it creates, in this
 // order, the analytics facade, the notification manager, the file manager (which lays out the
 // library folders and purges expired deleted items), the deep-link manager and the thumbnail
-// cache.
+// cache, then the thumbnail generator that fills the cache for every screen.
 class Dependencies {
 public:
     // The container of the process, created on first use over the default documents directory.
@@ -35,6 +35,8 @@ public:
     DeepLinkManager& deepLinkManager() const { return *m_deepLinkManager; }
     // The process's thumbnail cache, created empty.
     const std::shared_ptr<ThumbnailCacheManager>& thumbnailCacheManager() const { return m_thumbnailCacheManager; }
+    // The process's thumbnail generator: one pool of workers drawing first pages for every cell.
+    const std::shared_ptr<ThumbnailGenerator>& thumbnailGenerator() const { return m_thumbnailGenerator; }
 
 private:
     std::shared_ptr<AnalyticsProtocol> m_analytics;
@@ -42,6 +44,7 @@ private:
     std::unique_ptr<PDFFileManager> m_pdfFileManager;
     DeepLinkManager* m_deepLinkManager;
     std::shared_ptr<ThumbnailCacheManager> m_thumbnailCacheManager;
+    std::shared_ptr<ThumbnailGenerator> m_thumbnailGenerator;
 };
 
 } // namespace sheaf

@@ -2,9 +2,11 @@
 
 #include "app/AppLogging.h"
 #include "app/AppThemeManager.h"
+#include "app/BuildConfiguration.h"
 #include "app/Dependencies.h"
-#include "app/LibraryListModel.h"
+#include "browser/HomeViewModel.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace sheaf {
@@ -21,26 +23,29 @@ RootViewController::RootViewController(
     , m_dependencies(dependencies)
 { }
 
-RootViewController::~RootViewController() = default;
+RootViewController::~RootViewController()
+{
+    // The screen binds to the view-model: it goes first.
+    if (m_homeScreen)
+        delete m_homeScreen.data();
+    m_homeViewModel.reset();
+}
 
 QString RootViewController::destinationRawValue() const
 {
     return m_destination ? rawValue(*m_destination) : QString();
 }
 
-DocumentsDestination::Kind RootViewController::documentsDestinationKind(std::optional<Destination> destination)
+std::optional<DocumentsDestination> RootViewController::documentsDestination(
+    std::optional<Destination> destination, QObject* presenter)
 {
-    if (!destination)
-        return DocumentsDestination::Kind::none;
-    switch (*destination) {
-    case Destination::importFile:
-        return DocumentsDestination::Kind::importFile;
-    case Destination::importPhoto:
-        return DocumentsDestination::Kind::importPhoto;
-    case Destination::home:
-        break;
-    }
-    return DocumentsDestination::Kind::none;
+    if (!destination || *destination == Destination::home)
+        return std::nullopt;
+    DocumentsDestination documents;
+    documents.kind = *destination == Destination::importFile ? DocumentsDestination::Kind::importFile
+                                                             : DocumentsDestination::Kind::importPhoto;
+    documents.controller = presenter;
+    return documents;
 }
 
 QUrl RootViewController::homeScreenSource()
@@ -48,27 +53,46 @@ QUrl RootViewController::homeScreenSource()
     return QUrl(QStringLiteral("qrc:/Sheaf/qml/HomeScreen.qml"));
 }
 
+namespace {
+
+QString applicationDisplayName()
+{
+    try {
+        const QString name = BuildConfiguration::value(BuildConfiguration::displayNameKey);
+        if (!name.isEmpty())
+            return name;
+    } catch (const BuildConfiguration::Failure&) {
+    }
+    return QStringLiteral("Sheaf");
+}
+
+} // namespace
+
 void RootViewController::viewDidLoad()
 {
     TrackerViewController::viewDidLoad();
     m_provider = new ViewControllerProvider(this, this);
+    m_documentsDestination = documentsDestination(m_destination, m_provider->viewController());
 
-    m_documentsDestination.kind = documentsDestinationKind(m_destination);
-    if (m_documentsDestination.kind != DocumentsDestination::Kind::none)
-        m_documentsDestination.presenter = m_provider->viewController();
+    BrowserServices services;
+    services.manager = &m_dependencies.pdfFileManager();
+    services.analytics = m_dependencies.analytics();
+    services.thumbnailCache = m_dependencies.thumbnailCacheManager();
+    services.thumbnailGenerator = m_dependencies.thumbnailGenerator();
+    services.applicationDisplayName = applicationDisplayName();
 
-    // The home screen's model, over the library root. Without a root there is nothing to show.
-    const std::optional<QUrl> root = m_dependencies.pdfFileManager().userRoot();
-    if (!root) {
+    // Without a library root there is nothing to show: the view stays empty.
+    m_homeViewModel = HomeViewModel::make(services, m_documentsDestination);
+    if (!m_homeViewModel) {
         qCWarning(lcApp) << "The library root folder is unavailable; nothing to show";
         return;
     }
-    m_homeViewModel = new LibraryListModel(&m_dependencies.pdfFileManager(), *root, this);
+    QQmlEngine::setObjectOwnership(m_homeViewModel.get(), QQmlEngine::CppOwnership);
 
     m_homeScreen = addHostedView(homeScreenSource(),
         {
             { QStringLiteral("rootViewController"), QVariant::fromValue<QObject*>(this) },
-            { QStringLiteral("libraryModel"), QVariant::fromValue<QObject*>(m_homeViewModel) },
+            { QStringLiteral("homeViewModel"), QVariant::fromValue<QObject*>(m_homeViewModel.get()) },
             { QStringLiteral("viewControllerProvider"), QVariant::fromValue<QObject*>(m_provider.data()) },
             { QStringLiteral("destination"), destinationRawValue() },
         },
@@ -80,6 +104,19 @@ void RootViewController::open(Destination destination)
     if (presentedViewController())
         dismiss(false);
     emit destinationRequested(rawValue(destination));
+    if (!m_homeViewModel)
+        return;
+    QObject* presenter = m_provider ? m_provider->viewController() : nullptr;
+    switch (destination) {
+    case Destination::importFile:
+        m_homeViewModel->presentDocumentPicker(presenter);
+        break;
+    case Destination::importPhoto:
+        m_homeViewModel->presentImagePicker(presenter);
+        break;
+    case Destination::home:
+        break;
+    }
 }
 
 } // namespace sheaf

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "app/Destination.h"
-#include "app/LibraryListModel.h"
 #include "app/TrackerViewController.h"
+#include "browser/DocumentsViewModel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace sheaf {
 
 class Dependencies;
+class HomeViewModel;
 
 // Holds the root view controller weakly, so that pickers and sheets opened from QML screens are
 // presented from a real controller.
@@ -33,14 +35,6 @@ private:
     QPointer<ViewController> m_viewController;
 };
 
-// What the documents screen of the library root opens first: nothing, the file picker or the
-// photo picker, presented from the provider's controller.
-struct DocumentsDestination {
-    enum class Kind { none, importFile, importPhoto };
-    Kind kind = Kind::none;
-    QPointer<ViewController> presenter;
-};
-
 // Hosts the home screen. Built for a destination, fixed at construction.
 class RootViewController : public TrackerViewController {
     Q_OBJECT
@@ -57,21 +51,26 @@ public:
 
     // Made by viewDidLoad.
     ViewControllerProvider* viewControllerProvider() const { return m_provider; }
-    const DocumentsDestination& documentsDestination() const { return m_documentsDestination; }
-    // The home screen's model; none when the library root is unavailable.
-    LibraryListModel* homeViewModel() const { return m_homeViewModel; }
+    // What the library root's documents view-model was made to open first: the file or photo
+    // picker presented from the provider's controller; none for home or no destination.
+    const std::optional<DocumentsDestination>& documentsDestination() const { return m_documentsDestination; }
+    // The home screen's view-model; none when the library root is unavailable.
+    HomeViewModel* homeViewModel() const { return m_homeViewModel.get(); }
     // The hosted home screen; none without a QML engine.
     ViewController* homeScreen() const { return m_homeScreen; }
 
-    static DocumentsDestination::Kind documentsDestinationKind(std::optional<Destination> destination);
+    // The documents destination of a root destination, presented from presenter.
+    static std::optional<DocumentsDestination> documentsDestination(
+        std::optional<Destination> destination, QObject* presenter);
     static QUrl homeScreenSource();
 
-    // Leads the user to destination on this root: whatever is presented goes, and the home screen
-    // is asked to open the destination.
+    // Leads the user to destination on this root: whatever is presented goes, and the home
+    // view-model raises the destination's picker (none for home).
     void open(Destination destination);
 
 signals:
-    // The home screen opens this destination ("import-file", "import-photo", "home").
+    // Sent by open() for this destination ("import-file", "import-photo", "home"); the home
+    // view-model is asked to present its picker.
     void destinationRequested(const QString& destination);
 
 protected:
@@ -81,8 +80,9 @@ private:
     std::optional<Destination> m_destination;
     Dependencies& m_dependencies;
     QPointer<ViewControllerProvider> m_provider;
-    DocumentsDestination m_documentsDestination;
-    QPointer<LibraryListModel> m_homeViewModel;
+    std::optional<DocumentsDestination> m_documentsDestination;
+    // Declared before the hosted screen, which binds to it, so the screen goes first.
+    std::unique_ptr<HomeViewModel> m_homeViewModel;
     QPointer<ViewController> m_homeScreen;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/l10n/L10n.h"
 
+#include <QMetaEnum>
+
 #include <cmath>
 
 namespace sheaf {
@@ -87,6 +89,15 @@ QStringList AlertStyle::buttonTitles() const
     for (const AlertButton& button : buttons())
         titles.append(button.title);
     return titles;
+}
+
+QStringList AlertStyle::buttonRoles() const
+{
+    const QMetaEnum roles = QMetaEnum::fromType<AlertButton::Role>();
+    QStringList names;
+    for (const AlertButton& button : buttons())
+        names.append(QString::fromLatin1(roles.valueToKey(int(button.role))));
+    return names;
 }
 
 void AlertStyle::triggerButton(int index) const

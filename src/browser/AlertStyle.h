@@ -43,6 +43,7 @@ class AlertStyle {
     Q_PROPERTY(QString title READ title)
     Q_PROPERTY(QString message READ message)
     Q_PROPERTY(QStringList buttonTitles READ buttonTitles)
+    Q_PROPERTY(QStringList buttonRoles READ buttonRoles)
 
 public:
     enum class Kind {
@@ -90,6 +91,9 @@ public:
     // "OK" for every other case.
     QList<AlertButton> buttons() const;
     QStringList buttonTitles() const;
+    // The role of each button by its name ("defaultAction", "cancel", "destructive"), in the same
+    // order, so a screen can style a destructive button.
+    QStringList buttonRoles() const;
     // Runs the action of the button at index (nothing for an index out of range).
     Q_INVOKABLE void triggerButton(int index) const;
 

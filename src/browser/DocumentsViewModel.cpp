@@ -252,6 +252,24 @@ void DocumentsViewModel::importPhotoImage(const QImage& image)
     importPhoto(SourceImage(image));
 }
 
+void DocumentsViewModel::importPhotoFile(const QUrl& file)
+{
+    if (!file.isLocalFile())
+        return;
+    QPointer<DocumentsViewModel> self(this);
+    const std::filesystem::path path = file.toLocalFile().toStdString();
+    QThreadPool::globalInstance()->start([self, path] {
+        // Decided by the bytes: JPEG stays encoded, HEIF/HEIC and the rest are decoded upright.
+        SourceImage image = SourceImage::fromFile(path);
+        if (image.isNull())
+            return;
+        MainQueue::async([self, image] {
+            if (self)
+                self->importPhoto(image);
+        });
+    });
+}
+
 // MARK: - Selection
 
 void DocumentsViewModel::setEditProperties(EditProperties properties)

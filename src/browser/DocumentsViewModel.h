@@ -146,6 +146,9 @@ public:
     Q_INVOKABLE void importFile(const QUrl& file) override;
     void importPhoto(const SourceImage& image);
     Q_INVOKABLE void importPhotoImage(const QImage& image);
+    // A picture picked from a folder of pictures: read (on the import queue) and imported as a
+    // photo. A file that holds no picture imports nothing.
+    Q_INVOKABLE void importPhotoFile(const QUrl& file);
     Q_INVOKABLE void enterSelectionMode() override;
     Q_INVOKABLE void requestDeleteSelection() override;
     Q_INVOKABLE void deleteSelection() override;

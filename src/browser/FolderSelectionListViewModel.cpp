@@ -186,6 +186,12 @@ void BaseFolderSelectionListViewModel::selectItemWithId(qint64 id)
     }
 }
 
+void BaseFolderSelectionListViewModel::selectItemAt(const QModelIndex& index)
+{
+    if (const SelectItemListItem* row = m_tree->item(index))
+        selectItemWithId(row->id);
+}
+
 void BaseFolderSelectionListViewModel::confirmDestination(const SelectItemListItem& item)
 {
     if (!isFolder(item.associatedElement)) {

@@ -83,6 +83,9 @@ public:
     // The same for QML: a row by its identity, the current choice, a prompt's text (absent when
     // cancelled or empty).
     Q_INVOKABLE void selectItemWithId(qint64 id);
+    // A row of the tree model by its index (QML numbers cannot hold every identity); a row that
+    // cannot be chosen is ignored.
+    Q_INVOKABLE void selectItemAt(const QModelIndex& index);
     Q_INVOKABLE void confirmSelection();
     Q_INVOKABLE void createFolderNamed(const QVariant& name);
 

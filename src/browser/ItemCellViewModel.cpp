@@ -77,8 +77,21 @@ void ItemCellViewModel::loadThumbnail()
             return;
         }
     }
-    if (!m_services.thumbnailGenerator)
-        return;
+    m_thumbnailWanted = m_services.thumbnailGenerator != nullptr;
+}
+
+QImage ItemCellViewModel::image() const
+{
+    if (m_thumbnailWanted) {
+        // The generator delivers on a later turn, never while a binding is reading the picture.
+        m_thumbnailWanted = false;
+        const_cast<ItemCellViewModel*>(this)->generateThumbnail();
+    }
+    return m_image;
+}
+
+void ItemCellViewModel::generateThumbnail()
+{
     QPointer<ItemCellViewModel> self(this);
     m_services.thumbnailGenerator->generate(
         url(), m_services.thumbnailCache, this, [self](const QUrl&, const QImage& image) {

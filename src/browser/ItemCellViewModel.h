@@ -78,7 +78,9 @@ public:
     // The picture: an asset name ("FolderBlue", "EmptyFolderBlue", "ZIP", "RAR"; empty for a
     // document) and, for a document, its thumbnail once there is one.
     QString imageName() const { return m_imageName; }
-    QImage image() const override { return m_image; }
+    // A document's first-page picture is drawn when the picture is first asked for, so a listing
+    // of many documents draws only what is shown.
+    QImage image() const override;
     void loadThumbnail();
 
     ExtractionProgress* progress() const override { return m_progress; }
@@ -132,6 +134,7 @@ private:
     void duplicateDocument(const QUrl& parent);
     void refreshLibraryListing();
     void startExtraction(QFuture<void> future);
+    void generateThumbnail();
 
     Item m_item;
     TableStyle m_style;
@@ -139,6 +142,7 @@ private:
     QString m_subtitle;
     QString m_imageName;
     QImage m_image;
+    mutable bool m_thumbnailWanted = false;
     QPointer<ExtractionProgress> m_progress;
     bool m_isShowingAlertRename = false;
     std::optional<AlertStyle> m_alertStyle;

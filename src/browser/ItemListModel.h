@@ -1,8 +1,8 @@
 #pragma once
 
 // The item cells a browser screen shows, in order, as a list model QML views use directly. The
-// model owns its cells; a new listing replaces them all (cells still referenced by a view are
-// deleted on a later turn).
+// model owns its cells; a new listing replaces the cells whose items came, went or changed (cells
+// still referenced by a view are deleted on a later turn).
 
 #include "browser/ItemCellViewModel.h"
 
@@ -44,6 +44,9 @@ signals:
     void countChanged();
 
 private:
+    bool changesRowByRow(std::vector<ItemCellViewModel*>& cells);
+    void replaceAll(std::vector<ItemCellViewModel*> cells);
+
     std::vector<ItemCellViewModel*> m_cells;
 };
 

@@ -1,5 +1,7 @@
 #include "browser/SelectItemList.h"
 
+#include <functional>
+
 namespace sheaf {
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
@@ -22,8 +24,64 @@ void FolderTreeModel::build(Node* parent, const std::vector<SelectItemListItem>&
     }
 }
 
+bool FolderTreeModel::sameShape(const Node* parent, const std::vector<SelectItemListItem>& items)
+{
+    if (parent->children.size() != items.size())
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Node* child = parent->children[i].get();
+        if (child->item.id != items[i].id)
+            return false;
+        static const std::vector<SelectItemListItem> none;
+        if (!sameShape(child, items[i].children ? *items[i].children : none))
+            return false;
+    }
+    return true;
+}
+
+void FolderTreeModel::update(Node* parent, const std::vector<SelectItemListItem>& items)
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Node* child = parent->children[i].get();
+        child->item = items[i];
+        child->item.children.reset();
+        if (items[i].children)
+            update(child, *items[i].children);
+    }
+    if (!items.empty()) {
+        emit dataChanged(createIndex(0, 0, parent->children.front().get()),
+            createIndex(int(items.size()) - 1, 0, parent->children.back().get()));
+    }
+}
+
+QModelIndex FolderTreeModel::indexOfId(qint64 id) const
+{
+    std::function<QModelIndex(const Node*)> find = [&](const Node* parent) -> QModelIndex {
+        for (const auto& child : parent->children) {
+            if (child->item.id == id)
+                return createIndex(child->row, 0, child.get());
+            const QModelIndex found = find(child.get());
+            if (found.isValid())
+                return found;
+        }
+        return QModelIndex();
+    };
+    return find(&m_root);
+}
+
+qint64 FolderTreeModel::idAt(const QModelIndex& index) const
+{
+    const SelectItemListItem* it = item(index);
+    return it ? it->id : 0;
+}
+
 void FolderTreeModel::setItems(const std::vector<SelectItemListItem>& items, std::optional<qint64> selectedId)
 {
+    if (!m_root.children.empty() && sameShape(&m_root, items)) {
+        m_selectedId = selectedId;
+        update(&m_root, items);
+        return;
+    }
     beginResetModel();
     m_root.children.clear();
     build(&m_root, items);

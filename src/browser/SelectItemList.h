@@ -46,7 +46,22 @@ public:
     explicit FolderTreeModel(QObject* parent = nullptr);
     ~FolderTreeModel() override;
 
+    // A tree of the same shape as the shown one (the same identities in the same places) is
+    // updated in place, so a view keeps its expanded branches and scroll position; any other tree
+    // resets the model.
     void setItems(const std::vector<SelectItemListItem>& items, std::optional<qint64> selectedId);
+    // The index of the node with the identity, anywhere in the tree; invalid when there is none.
+    QModelIndex indexOfId(qint64 id) const;
+    // The identity of the node at index; 0 for none.
+    qint64 idAt(const QModelIndex& index) const;
+    // The same for QML, whose numbers cannot hold every 64-bit identity: the identity as text.
+    Q_INVOKABLE QString keyAt(const QModelIndex& index) const { return QString::number(idAt(index)); }
+    Q_INVOKABLE QModelIndex indexOfKey(const QString& key) const
+    {
+        bool ok = false;
+        const qint64 id = key.toLongLong(&ok);
+        return ok ? indexOfId(id) : QModelIndex();
+    }
     // The node at index; null for the invisible root or an invalid index.
     const SelectItemListItem* item(const QModelIndex& index) const;
 
@@ -66,6 +81,8 @@ private:
         std::vector<std::unique_ptr<Node>> children;
     };
     void build(Node* parent, const std::vector<SelectItemListItem>& items);
+    static bool sameShape(const Node* parent, const std::vector<SelectItemListItem>& items);
+    void update(Node* parent, const std::vector<SelectItemListItem>& items);
     const Node* node(const QModelIndex& index) const;
 
     Node m_root;

@@ -2,6 +2,7 @@
 
 #include "cli/ImportCommands.h"
 #include "cli/PdfCommands.h"
+#include "cli/SealCommand.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
@@ -61,24 +62,29 @@ public:
     Session(std::ostream& out, std::ostream& err)
         : m_out(out)
         , m_err(err)
-        , m_manager(PDFFileManager::defaultDocumentsDirectory(), [] { return std::chrono::system_clock::now(); })
-    {
-    }
+    { }
 
     int run(const QStringList& args)
     {
         if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-            m_out << kUsage << kPdfUsage << kImportUsage;
+            m_out << kUsage << kPdfUsage << kImportUsage << kSealUsage;
             return args.isEmpty() ? usage : ok;
         }
         if (isPdfCommand(args.first()))
             return runPdfCommand(args.first(), args.mid(1), m_out, m_err);
-        if (!m_manager.userRoot())
+        if (isLibraryFreeCommand(args.first()))
+            return runLibraryFreeCommand(args.first(), args.mid(1), m_out, m_err);
+        if (args.first() == QLatin1String("seal"))
+            return runSealCommand(args.mid(1), m_out, m_err);
+        // Only the commands on the library open it: its folders are made and Recently deleted is
+        // purged when the file manager starts.
+        m_manager.emplace(PDFFileManager::defaultDocumentsDirectory(), [] { return std::chrono::system_clock::now(); });
+        if (!m_manager->userRoot())
             return fail(genericMessage());
         const QString command = args.first();
         const QStringList rest = args.mid(1);
         if (isImportCommand(command))
-            return runImportCommand(command, rest, m_manager, m_out, m_err);
+            return runImportCommand(command, rest, *m_manager, m_out, m_err);
         if (command == QLatin1String("ls"))
             return ls(rest);
         if (command == QLatin1String("mkdir"))
@@ -116,7 +122,7 @@ private:
     // elsewhere. The last component itself is not resolved, so a link can be named and removed.
     std::optional<QUrl> resolve(const QString& relative) const
     {
-        const QString rootPath = m_manager.userRoot()->toLocalFile();
+        const QString rootPath = m_manager->userRoot()->toLocalFile();
         if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QChar(0)))
             return std::nullopt;
         const QString cleaned = QDir::cleanPath(relative);
@@ -179,7 +185,7 @@ private:
     {
         std::vector<Item> items;
         for (const QUrl& url : PDFFileManager::contentsOfDirectory(folder)) {
-            if (auto item = classify(url, &m_manager))
+            if (auto item = classify(url, &*m_manager))
                 items.push_back(std::move(*item));
         }
         const UserStylePreferences preferences = UserStylePreferences::load();
@@ -188,8 +194,7 @@ private:
             [](const Item& i) { return metadata(i).url(); });
         for (const Item& item : items) {
             const auto& m = metadata(item);
-            m_out << m.name().toStdString() << '\t' << m.subtitle().toStdString() << '\t' << kindName(m.kind())
-                  << '\n';
+            m_out << m.name().toStdString() << '\t' << m.subtitle().toStdString() << '\t' << kindName(m.kind()) << '\n';
         }
     }
 
@@ -209,9 +214,9 @@ private:
     {
         if (!args.isEmpty())
             return usageError(QStringLiteral("trash takes no arguments"));
-        if (!m_manager.deletedRoot())
+        if (!m_manager->deletedRoot())
             return fail(genericMessage());
-        printListing(*m_manager.deletedRoot());
+        printListing(*m_manager->deletedRoot());
         return ok;
     }
 
@@ -233,7 +238,7 @@ private:
         if (!parent)
             return missing(in);
         try {
-            m_manager.createFolder(name, DirectoryURL(*parent, &m_manager), true);
+            m_manager->createFolder(name, DirectoryURL(*parent, &*m_manager), true);
         } catch (const StoreError&) {
             return fail(sameNameMessage());
         }
@@ -248,7 +253,7 @@ private:
         if (!item)
             return missing(args[0]);
         try {
-            m_manager.renameItem(*item, args[1]);
+            m_manager->renameItem(*item, args[1]);
         } catch (const StoreError&) {
             return fail(sameNameMessage());
         }
@@ -270,7 +275,7 @@ private:
                 continue;
             }
             try {
-                m_manager.moveItem(*item, *folder);
+                m_manager->moveItem(*item, *folder);
             } catch (const StoreError&) {
                 status = fail(sameNameMessage());
             }
@@ -291,7 +296,7 @@ private:
         if (document->isLocalFile() && pathExtension(*document) != QLatin1String("pdf"))
             return fail(genericMessage());
         try {
-            m_manager.copyDocument(*document, DirectoryURL(*folder, &m_manager));
+            m_manager->copyDocument(*document, DirectoryURL(*folder, &*m_manager));
         } catch (const StoreError&) {
             return fail(sameNameMessage());
         }
@@ -308,9 +313,9 @@ private:
         const QUrl parent = deletingLastPathComponent(*item);
         try {
             if (hasDirectoryPath(*item))
-                m_manager.copyFolder(*item, parent);
+                m_manager->copyFolder(*item, parent);
             else if (pathExtension(*item) == QLatin1String("pdf"))
-                m_manager.copyDocument(*item, DirectoryURL(parent, &m_manager));
+                m_manager->copyDocument(*item, DirectoryURL(parent, &*m_manager));
             else
                 return fail(genericMessage());
         } catch (const StoreError&) {
@@ -340,9 +345,9 @@ private:
             }
             try {
                 if (permanently)
-                    m_manager.deleteItemPermanently(*item);
+                    m_manager->deleteItemPermanently(*item);
                 else
-                    m_manager.deleteItem(*item);
+                    m_manager->deleteItem(*item);
             } catch (const StoreError&) {
                 status = fail(genericMessage());
             }
@@ -352,7 +357,7 @@ private:
 
     std::ostream& m_out;
     std::ostream& m_err;
-    PDFFileManager m_manager;
+    std::optional<PDFFileManager> m_manager;
 };
 
 } // namespace

@@ -142,6 +142,39 @@ bool writeNewFile(const fs::Path& path, const QByteArray& data, std::error_code&
         ec);
 }
 
+int usageError(std::ostream& err, const QString& what)
+{
+    err << "sheaf-cli: " << what.toStdString() << "\nTry 'sheaf-cli --help'.\n";
+    return usage;
+}
+
+int fail(std::ostream& err, const QString& message)
+{
+    err << message.toStdString() << "\n";
+    return failed;
+}
+
+// The cell's picture of a document anywhere on disk: needs no library.
+int thumbnail(const QStringList& args, std::ostream& err)
+{
+    if (args.size() != 2)
+        return usageError(err, QStringLiteral("thumbnail takes a document and an output file"));
+    const fs::Path document = QFile::encodeName(QFileInfo(args[0]).absoluteFilePath()).toStdString();
+    const fs::Path output = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
+    if (fs::exists(output))
+        return fail(err, sameNameMessage());
+    const QImage picture = ThumbnailGenerator::render(document);
+    if (picture.isNull()) {
+        err << "sheaf-cli: cannot draw " << args[0].toStdString() << "\n";
+        return failed;
+    }
+    const QByteArray png = encodePNG(picture);
+    std::error_code ec;
+    if (png.isEmpty() || !writeNewFile(output, png, ec))
+        return fail(err, ec == std::errc::file_exists ? sameNameMessage() : genericMessage());
+    return ok;
+}
+
 class ImportCommands {
 public:
     ImportCommands(PDFFileManager& manager, std::ostream& out, std::ostream& err)
@@ -154,9 +187,7 @@ public:
     {
         if (command == QLatin1String("import"))
             return import(args);
-        if (command == QLatin1String("extract"))
-            return extract(args);
-        return thumbnail(args);
+        return extract(args);
     }
 
 private:
@@ -312,26 +343,6 @@ private:
               << int(std::lround(fraction * 100)) << "%" << std::flush;
     }
 
-    int thumbnail(const QStringList& args)
-    {
-        if (args.size() != 2)
-            return usageError(QStringLiteral("thumbnail takes a document and an output file"));
-        const fs::Path document = QFile::encodeName(QFileInfo(args[0]).absoluteFilePath()).toStdString();
-        const fs::Path output = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
-        if (fs::exists(output))
-            return fail(sameNameMessage());
-        const QImage picture = ThumbnailGenerator::render(document);
-        if (picture.isNull()) {
-            m_err << "sheaf-cli: cannot draw " << args[0].toStdString() << "\n";
-            return failed;
-        }
-        const QByteArray png = encodePNG(picture);
-        std::error_code ec;
-        if (png.isEmpty() || !writeNewFile(output, png, ec))
-            return fail(ec == std::errc::file_exists ? sameNameMessage() : genericMessage());
-        return ok;
-    }
-
     PDFFileManager& m_manager;
     std::ostream& m_out;
     std::ostream& m_err;
@@ -341,8 +352,17 @@ private:
 
 bool isImportCommand(const QString& command)
 {
-    return command == QLatin1String("import") || command == QLatin1String("extract")
-        || command == QLatin1String("thumbnail");
+    return command == QLatin1String("import") || command == QLatin1String("extract");
+}
+
+bool isLibraryFreeCommand(const QString& command)
+{
+    return command == QLatin1String("thumbnail");
+}
+
+int runLibraryFreeCommand(const QString&, const QStringList& args, std::ostream&, std::ostream& err)
+{
+    return thumbnail(args, err);
 }
 
 int runImportCommand(

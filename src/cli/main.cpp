@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv)
@@ -14,5 +15,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Sheaf"));
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return sheaf::cli::run(args, std::cout, std::cerr);
+    const int status = sheaf::cli::run(args, std::cout, std::cerr);
+    // Every file the command wrote is complete and closed, and no work is left on another thread:
+    // the output is flushed and the process ends without tearing down its libraries one by one.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -339,6 +339,9 @@ public:
         }
     }
 
+    // Whether the destination was made (the first document placed makes it).
+    bool created() const { return m_created; }
+
     void rollback() noexcept
     {
         for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
@@ -353,6 +356,20 @@ public:
 private:
     void place(const fs::Path& entry)
     {
+        // A picture is known by its first bytes; MuPDF, handed one, would scan all of it for PDF
+        // objects before it gives up. Whatever starts like a picture but holds a PDF header, or
+        // turns out no picture, is still tried as a document.
+        const QByteArray head = leadingBytes(entry, 1024);
+        const bool looksLikePicture
+            = imageimport::sniff(head) != imageimport::Signature::none && !head.contains("%PDF-");
+        if ((looksLikePicture && placePicture(entry)) || placeDocument(entry))
+            return;
+        if (!looksLikePicture)
+            placePicture(entry);
+    }
+
+    bool placeDocument(const fs::Path& entry)
+    {
         if (isReadablePDF(entry)) {
             const fs::Path target = freeTarget(nameOf(entry), entry);
             std::error_code ec;
@@ -360,17 +377,38 @@ private:
             if (!fs::moveNoReplace(entry, target, ec))
                 throwFileSystemError(ec);
             m_placed.push_back(target);
-            return;
+            return true;
         }
+        return false;
+    }
+
+    bool placePicture(const fs::Path& entry)
+    {
         const SourceImage image = SourceImage::fromFile(entry);
         if (image.isNull())
-            return;
+            return false;
         auto document = documentForImage(image);
         if (!document)
-            return;
+            return false;
         const fs::Path target = freeTarget(deletingPathExtension(nameOf(entry)) + QStringLiteral(".pdf"), entry);
         writeNewDocument(*document, target);
         m_placed.push_back(target);
+        return true;
+    }
+
+    static QByteArray leadingBytes(const fs::Path& path, qsizetype count)
+    {
+        QByteArray head(count, Qt::Uninitialized);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ssize_t n = -1;
+        if (fd >= 0) {
+            do
+                n = ::read(fd, head.data(), std::size_t(count));
+            while (n < 0 && errno == EINTR);
+            ::close(fd);
+        }
+        head.truncate(n > 0 ? qsizetype(n) : 0);
+        return head;
     }
 
     fs::Path freeTarget(const QString& name, const fs::Path& source)
@@ -412,7 +450,16 @@ void extractZIP(
 
     FlatteningWalk walk(target, bytesBelow(scratch.path()), reporter, cancelled);
     try {
-        walk.walk(scratch.path());
+        // The documents written and moved here are synced together once the walk is complete,
+        // not each on its own: one flush instead of two a picture. Until then nothing is reported;
+        // a failed flush takes everything back like any other failure.
+        {
+            const fs::DeferredSync deferred;
+            walk.walk(scratch.path());
+        }
+        std::error_code ec;
+        if (walk.created() && !fs::syncFileSystem(target, ec))
+            throwFileSystemError(ec);
     } catch (...) {
         walk.rollback();
         throw;

@@ -1,5 +1,6 @@
 #include "store/ThumbnailCacheManager.h"
 
+#include "platform/pdf/MuPDFContextScope.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/reactive/MainQueue.h"
 #include "store/ItemKinds.h"
@@ -47,17 +48,21 @@ void ThumbnailGenerator::generate(const QUrl& url, std::weak_ptr<ThumbnailCacheM
 {
     QPointer<QObject> guard(receiver);
     const bool guarded = receiver != nullptr;
-    m_pool.start([url, cache = std::move(cache), guard, guarded, deliver = std::move(deliver)] {
+    m_pending->fetch_add(1);
+    m_pool.start([url, cache = std::move(cache), guard, guarded, deliver = std::move(deliver), pending = m_pending] {
         const QImage picture = render(localPath(url));
         if (!picture.isNull()) {
             if (auto strong = cache.lock())
                 strong->store(url, picture);
         }
-        if (!deliver)
+        if (!deliver) {
+            pending->fetch_sub(1);
             return;
-        MainQueue::async([url, picture, guard, guarded, deliver] {
+        }
+        MainQueue::async([url, picture, guard, guarded, deliver, pending] {
             if (!guarded || guard)
                 deliver(url, picture);
+            pending->fetch_sub(1);
         });
     });
 }
@@ -69,6 +74,9 @@ void ThumbnailGenerator::waitForDone()
 
 QImage ThumbnailGenerator::render(const std::filesystem::path& document)
 {
+    // The document lives and dies on this thread: a MuPDF context of the thread's own lets the
+    // workers draw side by side without waiting on each other's locks.
+    const pdf::PrivatePDFContextScope privateContext;
     const auto pdf = PDFDocument::open(document);
     if (!pdf || pdf->pageCount() < 1)
         return {};

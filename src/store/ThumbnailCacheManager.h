@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,9 @@ public:
         std::function<void(const QUrl&, const QImage&)> deliver);
     // Blocks until every request made so far is done (their deliveries are then queued).
     void waitForDone();
+    // Requests not finished yet: a request counts until its picture has been handed to deliver
+    // on the main queue (or, without deliver, until it is drawn). Read from any thread.
+    int pendingCount() const { return m_pending->load(); }
 
     // The picture, on the calling thread: the first page fitted inside pointSize x scale pixels
     // (keeping its proportions; a smaller page is drawn larger). Null when the file is no readable
@@ -65,6 +69,8 @@ public:
 
 private:
     QThreadPool m_pool;
+    // Shared with the deliveries still queued.
+    std::shared_ptr<std::atomic<int>> m_pending = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace sheaf

@@ -110,7 +110,6 @@ private slots:
         QTest::newRow("truncated") << QString::fromLatin1(QByteArray::fromBase64(good.toLatin1()).left(20).toBase64())
                                    << kKey;
         QTest::newRow("not base64") << QStringLiteral("@@not base64@@") << kKey;
-        QTest::newRow("empty") << QString() << kKey;
         QTest::newRow("key too short") << good << kKey.left(63);
         QTest::newRow("key not hexadecimal") << good << QString(kKey).replace(0, 2, QStringLiteral("zz"));
         QTest::newRow("key with blanks") << good << QStringLiteral(" ") + kKey.left(63);
@@ -136,6 +135,22 @@ private slots:
         // No sealing key: every sealed value is absent.
         QTest::ignoreMessage(QtWarningMsg, "⚠️ Token not found");
         QCOMPARE(BuildConfiguration::securedValue(QStringLiteral("Token"), info, std::nullopt), std::nullopt);
+    }
+
+    void unfilledEntriesAreQuietlyAbsent()
+    {
+        // The dictionary holds every sealed entry the launch reads, empty until a deployment fills
+        // it: each is absent, without a warning, whether a key is set or not.
+        const QStringList entries { BuildConfiguration::pushMessagingAppIDKey, BuildConfiguration::attributionTokenKey,
+            BuildConfiguration::attributionEventTokenKey, BuildConfiguration::applicationIDKey,
+            BuildConfiguration::backendKeyDebugKey, BuildConfiguration::backendKeyProductionKey };
+        QCOMPARE(entries, SealedConfiguration::sealedEntries);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        for (const QString& entry : entries) {
+            QCOMPARE(BuildConfiguration::value(entry), QString());
+            QCOMPARE(BuildConfiguration::securedValue(entry), std::nullopt);
+            QCOMPARE(BuildConfiguration::securedValue(entry, BuildConfiguration::infoDictionary(), kKey), std::nullopt);
+        }
     }
 
     void sealingKeySetting()

@@ -13,6 +13,7 @@
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
 #include "app/VELAManager.h"
+#include "browser/HomeViewModel.h"
 #include "store/UserStylePreferences.h"
 
 #include <QDir>
@@ -93,9 +94,17 @@ private slots:
         QTRY_VERIFY(launch.interfaceUp());
         RootViewController* root = launch.root();
         QCOMPARE(root->destination(), std::optional<Destination>(Destination::home));
-        QCOMPARE(root->documentsDestination().kind, DocumentsDestination::Kind::none);
-        QVERIFY(root->homeViewModel());
-        QCOMPARE(root->homeViewModel()->rowCount(), 1);
+        QVERIFY(!root->documentsDestination());
+        // The home view-model lists the library root, with the container's services.
+        HomeViewModel* home = root->homeViewModel();
+        QVERIFY(home);
+        QCOMPARE(home->items()->count(), 1);
+        QCOMPARE(home->items()->names(), QStringList { QStringLiteral("Letters") });
+        QCOMPARE(home->title(), QStringLiteral("Sheaf"));
+        QVERIFY(!home->isSubfolder());
+        QTest::qWait(50);
+        QVERIFY(!home->showImagePicker());
+        QVERIFY(!home->showDocumentPicker());
         QCOMPARE(launch.sceneDelegate()->rootViewController(), root);
         QCOMPARE(VELAManager::shared().rootViewController(), root);
         QCOMPARE(VELAManager::shared().topViewController(), root);
@@ -103,6 +112,7 @@ private slots:
         QVERIFY(!launch.deepLinks.pendingDeeplink());
         QVERIFY(launch.dependencies->thumbnailCacheManager());
         QCOMPARE(launch.dependencies->thumbnailCacheManager()->count(), std::size_t(0));
+        QVERIFY(launch.dependencies->thumbnailGenerator());
     }
 
     void coldLaunchFromImportPhotoLink()
@@ -116,16 +126,24 @@ private slots:
         QTRY_VERIFY(launch.interfaceUp());
         RootViewController* root = launch.root();
         QCOMPARE(root->destination(), std::optional<Destination>(Destination::importPhoto));
-        QCOMPARE(root->documentsDestination().kind, DocumentsDestination::Kind::importPhoto);
-        QCOMPARE(root->documentsDestination().presenter.data(), root);
+        QCOMPARE(root->documentsDestination()->kind, DocumentsDestination::Kind::importPhoto);
+        QCOMPARE(root->documentsDestination()->controller.data(), root);
         QCOMPARE(root->viewControllerProvider()->viewController(), root);
+        // The home view-model opens the photo picker, presented from the root.
+        HomeViewModel* home = root->homeViewModel();
+        QVERIFY(home);
+        QTRY_VERIFY(home->showImagePicker());
+        QVERIFY(!home->showDocumentPicker());
+        QCOMPARE(home->importPresentationTarget(), root);
 
         // Half a second later the waiting link is played; the root already shows it, so the photo
         // picker is not asked for a second time.
         QSignalSpy requested(root, &RootViewController::destinationRequested);
+        QSignalSpy picker(home, &DocumentsViewModel::showImagePickerChanged);
         QTRY_VERIFY(!launch.deepLinks.pendingDeeplink());
         QTest::qWait(50);
         QCOMPARE(requested.count(), 0);
+        QCOMPARE(picker.count(), 0);
         QCOMPARE(launch.root(), root);
     }
 
@@ -170,6 +188,7 @@ private slots:
         QTest::qWait(DeepLinkManager::pendingLinkDelayMs + 100);
         RootViewController* root = launch.root();
         QSignalSpy requested(root, &RootViewController::destinationRequested);
+        QSignalSpy picker(root->homeViewModel(), &DocumentsViewModel::showImagePickerChanged);
 
         launch.scene->setActivationState(SceneActivationState::foregroundInactive);
         launch.sceneDelegate()->sceneOpenURLContexts(launch.scene, { OpenURLContext { kImportPhoto } });
@@ -185,6 +204,10 @@ private slots:
         QVERIFY(!launch.deepLinks.pendingDeeplink());
         QTest::qWait(DeepLinkManager::pendingLinkDelayMs + 100);
         QCOMPARE(requested.count(), 1);
+        // The running home screen's view-model raised the photo picker, once.
+        QVERIFY(root->homeViewModel()->showImagePicker());
+        QCOMPARE(picker.count(), 1);
+        QCOMPARE(root->homeViewModel()->importPresentationTarget(), root);
         // Routing never replaces the root.
         QCOMPARE(launch.root(), root);
     }
@@ -212,7 +235,8 @@ private slots:
         QTRY_VERIFY(launch.root() != before);
         RootViewController* after = launch.root();
         QCOMPARE(after->destination(), std::optional<Destination>(Destination::importFile));
-        QCOMPARE(after->documentsDestination().kind, DocumentsDestination::Kind::importFile);
+        QCOMPARE(after->documentsDestination()->kind, DocumentsDestination::Kind::importFile);
+        QTRY_VERIFY(after->homeViewModel()->showDocumentPicker());
         QCOMPARE(launch.sceneDelegate()->rootViewController(), after);
         QCOMPARE(VELAManager::shared().rootViewController(), after);
         QTRY_VERIFY(!before);
@@ -238,6 +262,8 @@ private slots:
         QSignalSpy requested(root, &RootViewController::destinationRequested);
         QTRY_COMPARE(requested.count(), 1);
         QCOMPARE(requested.first().first().toString(), QStringLiteral("import-file"));
+        QTRY_VERIFY(root->homeViewModel()->showDocumentPicker());
+        QVERIFY(!root->homeViewModel()->showImagePicker());
         QCOMPARE(launch.root(), root);
     }
 

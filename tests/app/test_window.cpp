@@ -2,6 +2,8 @@
 // settings and the icon chooser, and follow a universal link to a fresh home screen.
 // SHEAF_TEST_GRAB_DIR=folder writes what the window shows to PNG files there.
 
+#include "../store/StoreTestSupport.h"
+
 #include "app/AppDelegate.h"
 #include "app/AppIcons.h"
 #include "app/Application.h"
@@ -10,6 +12,7 @@
 #include "app/NotificationCenter.h"
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
+#include "browser/HomeViewModel.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -76,6 +79,8 @@ private slots:
         const QString root = m_home.path() + QStringLiteral("/Documents");
         for (const char* name : { "Receipts", "Letters", "Manuals" })
             QVERIFY(QDir(root).mkpath(QString::fromLatin1(name)));
+        QVERIFY(storetest::makePDF(root + QStringLiteral("/Invoice.pdf"), 2));
+        QVERIFY(storetest::makePDF(root + QStringLiteral("/Notes.pdf"), 1));
 
         m_application = std::make_unique<Application>();
         m_delegate = std::make_unique<AppDelegate>(*m_dependencies);
@@ -105,10 +110,28 @@ private slots:
 
         QQuickItem* home = visibleItems(content(), QStringLiteral("homeScreen")).first();
         QTRY_COMPARE(home->width(), window()->width());
-        const QList<QQuickItem*> lists = visibleItems(home, QStringLiteral("libraryList"));
-        QCOMPARE(lists.size(), 1);
-        QQuickItem* list = lists.first();
-        QTRY_COMPARE(list->property("count").toInt(), 3);
+        // The screen is given the root's home view-model, which lists the library root.
+        auto* root = qobject_cast<RootViewController*>(m_scene->delegate()->rootViewController());
+        QVERIFY(root && root->homeViewModel());
+        QCOMPARE(home->property("homeViewModel").value<QObject*>(), root->homeViewModel());
+        QCOMPARE(home->property("viewControllerProvider").value<QObject*>(), root->viewControllerProvider());
+        const QStringList names = root->homeViewModel()->items()->names();
+        QCOMPARE(names.size(), 5);
+        for (const char* name : { "Letters", "Manuals", "Receipts", "Invoice", "Notes" })
+            QVERIFY2(names.contains(QString::fromLatin1(name)), name);
+
+        // The pictures of the documents shown come from the container's generator into its cache;
+        // once none is pending, every document cell shows its picture.
+        QTRY_COMPARE(m_dependencies->thumbnailGenerator()->pendingCount(), 0);
+        int documents = 0;
+        for (ItemCellViewModel* cell : root->homeViewModel()->items()->cells()) {
+            if (!cell->imageName().isEmpty())
+                continue;
+            ++documents;
+            QTRY_VERIFY2(!cell->image().isNull(), qPrintable(cell->name()));
+            QVERIFY(m_dependencies->thumbnailCacheManager()->thumbnail(cell->url()));
+        }
+        QCOMPARE(documents, 2);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         grab(window(), QStringLiteral("home"));
     }

@@ -147,6 +147,13 @@ private slots:
                      .readOnGadget(&style)
                      .toStringList(),
             buttons);
+        QStringList roleNames;
+        for (const int role : roles)
+            roleNames.append(QString::fromLatin1(QMetaEnum::fromType<AlertButton::Role>().valueToKey(role)));
+        QCOMPARE(AlertStyle::staticMetaObject.property(AlertStyle::staticMetaObject.indexOfProperty("buttonRoles"))
+                     .readOnGadget(&style)
+                     .toStringList(),
+            roleNames);
     }
 
     void aDefaultAlertIsGeneric()

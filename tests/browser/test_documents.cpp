@@ -56,6 +56,41 @@ private slots:
         QCOMPARE(lib.events(), QStringList({ "Home_Tap_Search" })); // once, however often typed
     }
 
+    // A new listing tells the view row by row what came, went or changed, and the cells of
+    // unchanged items stay (a view keeps its place); a new order starts over.
+    void relistingKeepsUnchangedCells()
+    {
+        Library& lib = *m_library;
+        lib.pdf("b.pdf");
+        lib.pdf("d.pdf", 2);
+        lib.mkdir("f");
+        auto vm = root();
+        QCOMPARE(vm->items()->names(), QStringList({ "b", "d", "f" }));
+        QObject* b = vm->items()->cellAt(0);
+        QObject* f = vm->items()->cellAt(2);
+        QSignalSpy resets(vm->items(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(vm->items(), &QAbstractItemModel::rowsInserted);
+
+        lib.pdf("a.pdf");
+        lib.pdf("c.pdf");
+        QVERIFY(QFile::remove(lib.path("d.pdf")));
+        lib.pdf("d.pdf", 3); // same name, other page count: a new cell
+        lib.manager->refreshAvailableURLs();
+        QTRY_COMPARE(vm->items()->names(), QStringList({ "a", "b", "c", "d", "f" }));
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(inserted.count() >= 2);
+        QCOMPARE(vm->items()->cellAt(1), b);
+        QCOMPARE(vm->items()->cellAt(4), f);
+        QCOMPARE(qobject_cast<ItemCellViewModel*>(vm->items()->cellAt(3))->subtitle(), QString("3 Pages"));
+
+        vm->setSortedByDate(true);
+        QCOMPARE(vm->items()->count(), 5);
+        vm->setSortedByDate(false);
+        QVERIFY(QFile::remove(lib.path("b.pdf")));
+        lib.manager->refreshAvailableURLs();
+        QTRY_COMPARE(vm->items()->names(), QStringList({ "a", "c", "d", "f" }));
+    }
+
     void emptyFolderKeepsContent()
     {
         auto vm = root();

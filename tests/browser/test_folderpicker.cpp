@@ -6,6 +6,7 @@
 #include "browser/FolderSelectionListViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 using namespace sheaf;
 using namespace browsertest;
@@ -127,6 +128,44 @@ private slots:
                 marked = tree->data(index, FolderTreeModel::NameRole).toString() == "A";
         }
         QVERIFY(marked);
+    }
+
+    // A selection change keeps the tree model's rows (a view keeps its open branches); a new
+    // folder changes the tree's shape and resets it.
+    void treeModelUpdatesInPlace()
+    {
+        Library& lib = *m_library;
+        auto picker = move({ lib.file("top.pdf") });
+        auto* tree = qobject_cast<FolderTreeModel*>(picker->tree());
+        QVERIFY(tree);
+        QSignalSpy resets(tree, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(tree, &QAbstractItemModel::dataChanged);
+        const auto c = row(*picker, lib.folder("A/B/C"));
+        const QModelIndex cIndex = tree->indexOfId(c.id);
+        QCOMPARE(tree->data(cIndex, FolderTreeModel::NameRole).toString(), QString("C"));
+        QCOMPARE(tree->data(tree->parent(cIndex), FolderTreeModel::NameRole).toString(), QString("B"));
+        QVERIFY(!tree->indexOfId(-1).isValid());
+        QCOMPARE(tree->idAt(cIndex), c.id);
+        QCOMPARE(tree->idAt(QModelIndex()), qint64(0));
+        QCOMPARE(tree->indexOfKey(tree->keyAt(cIndex)), cIndex);
+        QVERIFY(!tree->indexOfKey(QString("x")).isValid());
+
+        picker->selectItemAt(cIndex); // as the sheet does
+        QCOMPARE(picker->selectedItem()->id, c.id);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(changes.count() > 0);
+        QVERIFY(tree->data(cIndex, FolderTreeModel::IsSelectedRole).toBool());
+        picker->selectItem(c);
+        QVERIFY(!tree->data(cIndex, FolderTreeModel::IsSelectedRole).toBool());
+        // A row that cannot be chosen is not chosen through its index either.
+        picker->selectItemAt(tree->indexOfId(picker->items().front().id)); // the root holds top.pdf
+        QVERIFY(!picker->selectedItem());
+
+        picker->selectItem(row(*picker, lib.folder("D")).children->back()); // "New folder" inside D
+        picker->createFolder(QString("E"));
+        QCOMPARE(resets.count(), 1);
+        const QModelIndex e = tree->indexOfId(row(*picker, lib.folder("D/E")).id);
+        QCOMPARE(tree->data(e, FolderTreeModel::NameRole).toString(), QString("E"));
     }
 
     void newFolder()

@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace sheaf;
 using namespace importtest;
@@ -33,6 +35,32 @@ class ThumbnailTest : public QObject {
         auto page = PDFPage::fromImage(quadrants(width, height));
         QVERIFY(document && page && document->insertPage(*page, 0));
         QVERIFY(document->write(toPath(path(name))));
+    }
+
+    // A one-page document of text in a standard font, size points high: its glyphs come from the
+    // font library and glyph cache of whichever thread draws it.
+    void makeTextDocument(const QString& name, int size)
+    {
+        const QByteArray content = QStringLiteral("BT /F1 %1 Tf 20 40 Td (Thumbnail %1) Tj ET").arg(size).toLatin1();
+        QByteArray pdf = "%PDF-1.4\n";
+        std::vector<qsizetype> offsets;
+        auto object = [&](const QByteArray& body) {
+            offsets.push_back(pdf.size());
+            pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+        };
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R "
+               "/Resources << /Font << /F1 5 0 R >> >> >>");
+        object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(xref) + "\n%%EOF\n";
+        QVERIFY(writeFile(path(name), pdf));
     }
 
 private slots:
@@ -175,6 +203,54 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(deliveries, 1);
         QCOMPARE(cache->count(), std::size_t(1)); // the first request stored its picture all the same
+    }
+
+    // Workers that draw side by side make exactly the pictures one thread makes alone, text
+    // included.
+    void poolDrawsWhatOneThreadDraws()
+    {
+        const int documents = 16;
+        std::map<QUrl, QImage> expected;
+        for (int i = 0; i < documents; ++i) {
+            const QString name = QStringLiteral("text%1.pdf").arg(i);
+            makeTextDocument(name, 10 + 3 * i);
+            expected[url(name)] = ThumbnailGenerator::render(toPath(path(name)));
+            QVERIFY(!expected[url(name)].isNull());
+        }
+        // The text is drawn: dark glyphs on the white page.
+        const QImage& sample = expected[url("text10.pdf")];
+        QCOMPARE(sample.size(), QSize(160, 120));
+        bool dark = false;
+        for (int y = 0; y < sample.height() && !dark; ++y) {
+            for (int x = 0; x < sample.width() && !dark; ++x)
+                dark = qGray(sample.pixel(x, y)) < 128;
+        }
+        QVERIFY(dark);
+
+        auto cache = std::make_shared<ThumbnailCacheManager>();
+        ThumbnailGenerator generator(2);
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& [u, picture] : expected)
+                generator.generate(u, cache, nullptr, {});
+            generator.waitForDone();
+            for (const auto& [u, picture] : expected)
+                QCOMPARE(*cache->thumbnail(u), picture);
+        }
+    }
+
+    // Making a picture on a thread leaves the documents that thread has open working as before.
+    void openDocumentsOutliveAPicture()
+    {
+        makeDocument("open.pdf", 300, 200);
+        makeTextDocument("text.pdf", 20);
+        const auto document = PDFDocument::open(toPath(path("open.pdf")));
+        QVERIFY(document);
+        const QImage before = document->renderPage(0, 0.5);
+        QVERIFY(!ThumbnailGenerator::render(toPath(path("text.pdf"))).isNull());
+        const QImage after = document->renderPage(0, 0.5);
+        QVERIFY(!after.isNull());
+        QCOMPARE(after, before);
+        QVERIFY(sameQuadrants(after, quadrants(300, 200)));
     }
 };
 

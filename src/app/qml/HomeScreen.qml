@@ -1,138 +1,152 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Sheaf
 
-// The home screen until the browser's screens take its place: the library root's items with
-// their names and subtitles, and the entry to the settings.
+// The first screen: the library root's documents screen at the bottom of the navigation stack
+// (folders, Recently deleted and documents are pushed over it), the settings entry, the toasts
+// that confirm file operations, and the import overlay that holds the screen while an import runs.
 Page {
     id: home
     objectName: "homeScreen"
 
     required property QtObject rootViewController
-    required property QtObject libraryModel
+    required property QtObject homeViewModel
     required property QtObject viewControllerProvider
-    // The destination the screen opens with ("import-file", "import-photo", "home" or "").
+    // The destination the screen opened with ("import-file", "import-photo", "home" or "").
     required property string destination
+
+    readonly property alias stack: stack
+    readonly property bool isImporting: homeViewModel.isImportAnimationShowing
+    readonly property bool isTablet: width >= 700 && height >= 600
 
     background: Rectangle { color: Theme.background }
 
-    function openSettings() { settingsCover.open() }
+    function openSettings() {
+        homeViewModel.settingsTapped()
+        settingsCover.open()
+    }
 
     Shortcut {
         sequences: [StandardKey.Preferences, "Ctrl+,"]
+        enabled: !home.isImporting
         onActivated: home.openSettings()
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: Theme.background
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.separator
-            }
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 8
-            Label {
-                text: qsTr("Documents")
-                font.pixelSize: 28
-                font.bold: true
-                color: Theme.label
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                id: settingsButton
-                objectName: "settingsButton"
-                Accessible.name: qsTr("Settings")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Settings")
-                onClicked: home.openSettings()
-                contentItem: Text {
-                    text: "\u2699"
-                    font.pixelSize: 24
-                    color: Theme.accent
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
+    Connections {
+        target: home.rootViewController
+        ignoreUnknownSignals: true
+        function onDestinationRequested(destination) {
+            settingsCover.close()
+            if (destination === "home")
+                stack.pop(null)
         }
     }
 
-    ListView {
-        id: list
-        objectName: "libraryList"
+    StackView {
+        id: stack
+        objectName: "homeStack"
         anchors.fill: parent
-        model: home.libraryModel
-        clip: true
-        delegate: ItemDelegate {
-            id: row
-            required property string name
-            required property string subtitle
-            required property int kind
-            width: ListView.view.width
-            height: 64
-            leftPadding: 16
-            rightPadding: 16
-            Accessible.name: name
-            background: Rectangle {
-                color: row.down ? Theme.separator : "transparent"
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    x: 16
-                    width: parent.width - 16
-                    height: 1
-                    color: Theme.separator
-                }
-            }
-            contentItem: ColumnLayout {
-                spacing: 2
-                Label {
-                    text: row.name
-                    color: Theme.label
-                    font.pixelSize: 16
-                    elide: Text.ElideMiddle
-                    Layout.fillWidth: true
-                }
-                Label {
-                    text: row.subtitle
-                    color: Theme.secondaryLabel
-                    font.pixelSize: 13
-                    visible: text.length > 0
-                    Layout.fillWidth: true
-                }
-            }
+        enabled: !home.isImporting
+        initialItem: DocumentsScreen {
+            viewModel: home.homeViewModel
+            viewControllerProvider: home.viewControllerProvider
+            showsSettingsEntry: true
+            onSettingsRequested: home.openSettings()
         }
     }
 
-    Label {
-        anchors.centerIn: parent
-        visible: list.count === 0
-        text: qsTr("No documents yet")
-        color: Theme.secondaryLabel
+    // MARK: - Toasts
+
+    // Each confirmation shows while its flag of the home view-model is raised and lowers the flag
+    // when it goes.
+    Connections {
+        target: home.homeViewModel
+        function onIsDeletedToastShowingChanged() { if (home.homeViewModel.isDeletedToastShowing) deletedPopup.presented = true }
+        function onIsMovedToastShowingChanged() { if (home.homeViewModel.isMovedToastShowing) movedPopup.presented = true }
+        function onIsDecompressToastShowingChanged() { if (home.homeViewModel.isDecompressToastShowing) completedToast.shown = true }
+        function onIsCopiedToastShowingChanged() { if (home.homeViewModel.isCopiedToastShowing) copiedToast.shown = true }
     }
 
-    // The settings, full screen over the home screen.
+    Component.onCompleted: {
+        if (homeViewModel.isDeletedToastShowing) deletedPopup.presented = true
+        if (homeViewModel.isMovedToastShowing) movedPopup.presented = true
+        if (homeViewModel.isDecompressToastShowing) completedToast.shown = true
+        if (homeViewModel.isCopiedToastShowing) copiedToast.shown = true
+    }
+
+    InfoPopup {
+        id: deletedPopup
+        objectName: "deletedPopup"
+        enabled: !home.isImporting
+        text: qsTr("Deleted")
+        symbol: "trash"
+        topMargin: 60
+        onClosed: home.homeViewModel.isDeletedToastShowing = false
+    }
+    InfoPopup {
+        id: movedPopup
+        objectName: "movedPopup"
+        enabled: !home.isImporting
+        text: qsTr("Moved")
+        symbol: "arrow.right.folder"
+        topMargin: 60
+        onClosed: home.homeViewModel.isMovedToastShowing = false
+    }
+    Toast {
+        id: completedToast
+        objectName: "completedToast"
+        enabled: !home.isImporting
+        text: qsTr("Completed")
+        symbol: "checkmark"
+        duration: 2000
+        onHidden: home.homeViewModel.isDecompressToastShowing = false
+    }
+    // Drawn above "Completed" when both show.
+    Toast {
+        id: copiedToast
+        objectName: "copiedToast"
+        z: completedToast.z + 1
+        enabled: !home.isImporting
+        text: qsTr("Copied")
+        symbol: "doc.on.doc"
+        duration: 2000
+        onHidden: home.homeViewModel.isCopiedToastShowing = false
+    }
+
+    // MARK: - Import
+
+    ImportOverlay {
+        id: importOverlay
+        anchors.fill: parent
+        z: 100
+        active: home.isImporting
+    }
+
+    // MARK: - Settings
+
+    // Full screen on a phone, a centred sheet on a tablet.
     Popup {
         id: settingsCover
         objectName: "settingsCover"
         parent: Overlay.overlay
-        x: 0
-        width: parent ? parent.width : 0
-        height: parent ? parent.height : 0
+        readonly property real coverWidth: parent ? (home.isTablet ? Math.min(620, parent.width - 80) : parent.width) : 0
+        readonly property real coverHeight: parent ? (home.isTablet ? Math.min(760, parent.height - 60) : parent.height) : 0
+        x: parent ? (parent.width - coverWidth) / 2 : 0
+        y: parent ? (parent.height - coverHeight) / 2 : 0
+        width: coverWidth
+        height: coverHeight
         padding: 0
         modal: true
+        dim: home.isTablet
         closePolicy: Popup.CloseOnEscape
-        background: Rectangle { color: Theme.background }
+        background: Rectangle { color: Theme.background; radius: home.isTablet ? 16 : 0 }
+        Overlay.modal: Rectangle { color: Theme.scrim }
         enter: Transition {
-            NumberAnimation { property: "y"; from: settingsCover.height; to: 0; duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
+            NumberAnimation { property: "scale"; from: 0.98; to: 1; duration: 220; easing.type: Easing.OutCubic }
         }
         exit: Transition {
-            NumberAnimation { property: "y"; from: 0; to: settingsCover.height; duration: 200; easing.type: Easing.InCubic }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
         }
         contentItem: Loader {
             active: settingsCover.visible

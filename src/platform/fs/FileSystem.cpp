@@ -41,6 +41,10 @@ Path parentOf(const Path& path)
     return parent.empty() ? Path(".") : parent;
 }
 
+// How many DeferredSync objects live on this thread: while any does, atomic writes leave their
+// files and folders to the system's write-back.
+thread_local int deferredSyncs = 0;
+
 // Flushes a folder's entries to disk. Some file systems refuse fsync on folders; that is not a
 // failure of the operation that was just made durable as far as the file system allows.
 void syncFolder(const Path& folder)
@@ -129,7 +133,7 @@ bool writeTemporary(
         ::unlink(temp.c_str());
         throw;
     }
-    if (ok)
+    if (ok && deferredSyncs == 0)
         ok = syncFile(temp, ec);
     else if (!ec)
         ec = std::make_error_code(std::errc::io_error);
@@ -490,7 +494,8 @@ bool replaceAtomically(
         ::unlink(temp.c_str());
         return fail(ec, err);
     }
-    syncFolder(parentOf(target));
+    if (deferredSyncs == 0)
+        syncFolder(parentOf(target));
     return true;
 }
 
@@ -540,7 +545,8 @@ bool writeNewFileAtomically(
         ec = moveError;
         return false;
     }
-    syncFolder(parentOf(target));
+    if (deferredSyncs == 0)
+        syncFolder(parentOf(target));
     return true;
 }
 
@@ -593,6 +599,27 @@ bool isValidItemName(const std::string& name)
     if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX)
         return false;
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+DeferredSync::DeferredSync()
+{
+    ++deferredSyncs;
+}
+
+DeferredSync::~DeferredSync()
+{
+    --deferredSyncs;
+}
+
+bool syncFileSystem(const Path& path, std::error_code& ec)
+{
+    ec.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(ec, errno);
+    const int err = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err == 0 || fail(ec, err);
 }
 
 } // namespace sheaf::fs

@@ -63,6 +63,23 @@ bool writeFileAtomically(const Path& target, const std::string& data, std::error
 bool writeNewFileAtomically(const Path& target, const std::function<bool(const Path& temp, std::error_code& ec)>& writer,
                             std::error_code& ec);
 
+// While an object of this class lives, the atomic writes made on its thread (replaceAtomically,
+// writeFileAtomically, writeNewFileAtomically) leave the new file and its folder to the system's
+// write-back instead of syncing each: for work that writes many new files and then makes them
+// durable all at once with syncFileSystem before it reports them. Nothing else changes: a write
+// still never replaces what it must not, and a target appears only once its file is complete.
+class DeferredSync {
+public:
+    DeferredSync();
+    ~DeferredSync();
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+};
+
+// Flushes to disk everything written so far to the file system that holds path (files, folders
+// and names): one call for the many files of one piece of work.
+bool syncFileSystem(const Path& path, std::error_code& ec);
+
 // The content-modification date (mtime) of an entry, without following a final link.
 std::optional<Clock::time_point> modificationDate(const Path& path);
 // Sets the modification date of an entry (without following a final link).

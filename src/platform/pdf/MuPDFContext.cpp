@@ -1,4 +1,5 @@
 #include "platform/pdf/MuPDFContext.h"
+#include "platform/pdf/MuPDFContextScope.h"
 
 #include <cstdlib>
 #include <malloc.h>
@@ -48,17 +49,26 @@ void installCallbacks(fz_context* ctx)
     fz_set_error_callback(ctx, onError, nullptr);
 }
 
-fz_context* makeBaseContext()
+void tuneAllocator()
 {
-    // Releasing each page's structured text otherwise makes glibc hand memory back to the system
-    // and fault it in again on the next page.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // Page images (a page 1600 pixels wide is 11 MB) come from the heap and are used again, instead
-    // of fresh mappings whose every page faults in on each render.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    static const bool tuned = [] {
+        // Releasing each page's structured text otherwise makes glibc hand memory back to the
+        // system and fault it in again on the next page.
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        // Page images (a page 1600 pixels wide is 11 MB) come from the heap and are used again,
+        // instead of fresh mappings whose every page faults in on each render.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        return true;
+    }();
+    (void)tuned;
+}
 
-    static const fz_locks_context locks = { nullptr, lockMutex, unlockMutex };
-    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+// A context with our callbacks and the document handlers; locks null for a context that one
+// thread alone uses.
+fz_context* makeContext(const fz_locks_context* locks, size_t storeSize)
+{
+    tuneAllocator();
+    fz_context* ctx = fz_new_context(nullptr, locks, storeSize);
     if (!ctx)
         return nullptr;
     installCallbacks(ctx);
@@ -78,6 +88,12 @@ fz_context* makeBaseContext()
     return ctx;
 }
 
+fz_context* makeBaseContext()
+{
+    static const fz_locks_context locks = { nullptr, lockMutex, unlockMutex };
+    return makeContext(&locks, FZ_STORE_DEFAULT);
+}
+
 // The process context is never dropped: clones on threads that outlive static destruction still
 // share its store.
 fz_context* baseContext()
@@ -91,10 +107,48 @@ struct ThreadContext {
     ~ThreadContext() { fz_drop_context(ctx); }
 };
 
+// The store of a private context: enough for the fonts and pictures of the documents one worker
+// draws one after another, bounded because each worker thread has its own.
+constexpr size_t kPrivateStoreSize = 64 << 20;
+
+// A context that shares nothing: used by its thread alone, so MuPDF's default (empty) locks do.
+fz_context* makePrivateContext()
+{
+    return makeContext(nullptr, kPrivateStoreSize);
+}
+
+thread_local int privateScopes = 0;
+
+fz_context* privateContext()
+{
+    thread_local ThreadContext local;
+    thread_local bool tried = false;
+    if (!local.ctx && !tried) {
+        tried = true;
+        local.ctx = makePrivateContext();
+    }
+    return local.ctx;
+}
+
 } // namespace
+
+PrivatePDFContextScope::PrivatePDFContextScope()
+{
+    ++privateScopes;
+}
+
+PrivatePDFContextScope::~PrivatePDFContextScope()
+{
+    --privateScopes;
+}
 
 fz_context* threadContext()
 {
+    if (privateScopes > 0) {
+        // Without a private context (out of memory) the shared clone still works, only slower.
+        if (fz_context* ctx = privateContext())
+            return ctx;
+    }
     thread_local ThreadContext local;
     if (!local.ctx) {
         fz_context* base = baseContext();

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Sheaf
+
+// The grid body of a browser screen: exactly three columns at every width, then the Recently
+// deleted entry in the next free place when the screen offers it.
+GridView {
+    id: grid
+    objectName: "documentsGrid"
+
+    property QtObject presenter: null
+    property bool isEditing: false
+    property var selectedSet: ({})
+    property bool showsRecentlyDeleted: false
+    property int recentlyDeletedCount: 0
+
+    readonly property int columns: 3
+    readonly property real rowHeight: 118
+    readonly property real rowSpacing: 26
+
+    signal itemTapped(int index)
+    signal recentlyDeletedRequested()
+
+    clip: true
+    leftMargin: 12
+    rightMargin: 12
+    topMargin: 8
+    bottomMargin: 24
+    cellWidth: Math.max(10, (width - leftMargin - rightMargin) / columns)
+    cellHeight: rowHeight + rowSpacing
+    boundsBehavior: Flickable.DragOverBounds
+    keyNavigationEnabled: true
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
+    activeFocusOnTab: true
+    cacheBuffer: 600
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Documents")
+    ScrollBar.vertical: ScrollBar { }
+
+    Keys.onReturnPressed: if (currentIndex >= 0) itemTapped(currentIndex)
+    Keys.onEnterPressed: if (currentIndex >= 0) itemTapped(currentIndex)
+
+    delegate: ItemCell {
+        id: delegateCell
+        required property QtObject cell
+        objectName: "cell_" + cell.name
+        cellViewModel: cell
+        width: grid.cellWidth
+        height: grid.rowHeight
+        isGrid: true
+        isEditing: grid.isEditing
+        isSelected: !!grid.selectedSet[cell.url.toString()]
+        isHighlighted: grid.activeFocus && GridView.isCurrentItem
+        presenter: grid.presenter
+        onTapped: { grid.currentIndex = index; grid.itemTapped(index) }
+        onMenuRequested: (x, y) => { if (grid.presenter) grid.presenter.openMenu(cell, delegateCell, x, y) }
+    }
+
+    // The entry takes the place after the last cell: in the last row when it has room, else in
+    // a new row.
+    footer: Item {
+        readonly property int column: grid.count % grid.columns
+        width: grid.cellWidth * grid.columns
+        height: grid.showsRecentlyDeleted && column === 0 ? grid.cellHeight : 0
+        visible: grid.showsRecentlyDeleted
+        RecentlyDeletedGridItem {
+            x: parent.column * grid.cellWidth
+            y: parent.column === 0 ? 0 : -grid.cellHeight
+            width: grid.cellWidth
+            height: grid.rowHeight
+            count: grid.recentlyDeletedCount
+            onClicked: grid.recentlyDeletedRequested()
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import Sheaf
+
+// The list body of a browser screen: the cells as one inset group of rows, then the Recently
+// deleted entry when the screen offers it.
+ListView {
+    id: list
+    objectName: "documentsList"
+
+    property QtObject presenter: null
+    property bool isEditing: false
+    property var selectedSet: ({})
+    property bool showsRecentlyDeleted: false
+    property int recentlyDeletedCount: 0
+
+    signal itemTapped(int index)
+    signal recentlyDeletedRequested()
+
+    clip: true
+    topMargin: 8
+    bottomMargin: 24
+    // A readable column on wide windows.
+    leftMargin: Math.max(16, (width - 860) / 2)
+    rightMargin: leftMargin
+    boundsBehavior: Flickable.DragOverBounds
+    keyNavigationEnabled: true
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Documents")
+    ScrollBar.vertical: ScrollBar { }
+
+    Keys.onReturnPressed: if (currentIndex >= 0) itemTapped(currentIndex)
+    Keys.onEnterPressed: if (currentIndex >= 0) itemTapped(currentIndex)
+
+    delegate: ItemCell {
+        id: delegateCell
+        required property QtObject cell
+        objectName: "cell_" + cell.name
+        cellViewModel: cell
+        width: ListView.view.width - list.leftMargin - list.rightMargin
+        isGrid: false
+        isEditing: list.isEditing
+        isSelected: !!list.selectedSet[cell.url.toString()]
+        isHighlighted: list.activeFocus && ListView.isCurrentItem
+        isFirst: index === 0
+        isLast: index === list.count - 1
+        presenter: list.presenter
+        onTapped: { list.currentIndex = index; list.itemTapped(index) }
+        onMenuRequested: (x, y) => { if (list.presenter) list.presenter.openMenu(cell, delegateCell, x, y) }
+    }
+
+    footer: Item {
+        width: ListView.view ? ListView.view.width - list.leftMargin - list.rightMargin : 0
+        height: list.showsRecentlyDeleted ? entry.height + 28 : 0
+        visible: list.showsRecentlyDeleted
+        RecentlyDeletedRow {
+            id: entry
+            y: 28
+            width: parent.width
+            count: list.recentlyDeletedCount
+            onClicked: list.recentlyDeletedRequested()
+        }
+    }
+}

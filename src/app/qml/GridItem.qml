@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Sheaf
+
+// The grid tile of an item: its picture (at most 80 × 60) with the selection mark or the
+// extraction bar pinned to its bottom, then its name and, below, its subtitle or the extraction's
+// status line.
+Item {
+    id: tile
+
+    required property QtObject cellViewModel
+    property bool isEditing: false
+    property bool isSelected: false
+    property bool isHighlighted: false
+
+    readonly property bool hasProgress: cellViewModel.progress !== null
+    readonly property bool isFolder: cellViewModel.kind === 0
+
+    implicitWidth: 110
+    implicitHeight: column.implicitHeight + 16
+
+    // The selection and keyboard highlight behind the whole tile.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 14
+        color: tile.isSelected ? Theme.selection : (tile.isHighlighted ? Theme.fill : "transparent")
+        border.width: tile.isHighlighted ? 2 : 0
+        border.color: Theme.accent
+        Behavior on color { ColorAnimation { duration: 150 } }
+    }
+
+    Column {
+        id: column
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 12
+        spacing: 6
+
+        ItemThumbnail {
+            id: picture
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 80
+            height: 60
+            cellViewModel: tile.cellViewModel
+
+            SelectionView {
+                x: picture.pictureRect.x + (picture.pictureRect.width - width) / 2
+                y: picture.pictureRect.y + picture.pictureRect.height - height - 5
+                isGrid: true
+                isEditing: tile.isEditing
+                isSelected: tile.isSelected
+            }
+
+            ProgressBar {
+                objectName: "progressBar"
+                visible: tile.hasProgress && !tile.isEditing
+                width: Math.min(42, picture.pictureRect.width - 8)
+                height: 4
+                x: picture.pictureRect.x + (picture.pictureRect.width - width) / 2
+                y: picture.pictureRect.y + picture.pictureRect.height - height - 3
+                from: 0
+                to: 1
+                value: tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0
+                indeterminate: tile.hasProgress && !tile.cellViewModel.progress.hasFraction
+                background: Rectangle { radius: 2; color: Theme.fill }
+                contentItem: Item {
+                    Rectangle {
+                        width: parent.width * (tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0)
+                        height: parent.height
+                        radius: 2
+                        color: Theme.accent
+                        Behavior on width { NumberAnimation { duration: 120 } }
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "nameLabel"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.cellViewModel.name
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            color: Theme.label
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+
+        Label {
+            objectName: tile.hasProgress ? "progressLabel" : "subtitleLabel"
+            width: parent.width
+            topPadding: -3
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.hasProgress ? tile.cellViewModel.progressText : tile.cellViewModel.subtitle
+            font.pixelSize: 13
+            color: Theme.secondaryLabel
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}

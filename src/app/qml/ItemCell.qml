@@ -1,0 +1,94 @@
+import QtQuick
+import Sheaf
+
+// One listed item: the grid tile or the list row by the screen's layout. A tap goes to the
+// screen (open, extract, or toggle the selection); a long press or a right click asks for the
+// item's action menu. The rename prompt, the sheets and the alert that the item's view-model
+// raises are shown by the screen's presenter, so they outlive the cell.
+FocusScope {
+    id: cell
+
+    required property QtObject cellViewModel
+    required property int index
+    property bool isGrid: false
+    property bool isEditing: false
+    property bool isSelected: false
+    property bool isHighlighted: false
+    property bool isFirst: false
+    property bool isLast: false
+    // Shows the presentations of the cell's view-model (an ItemCellPresenter).
+    property QtObject presenter: null
+
+    signal tapped()
+    signal menuRequested(real x, real y)
+
+    implicitWidth: body.implicitWidth
+    implicitHeight: body.implicitHeight
+
+    Accessible.role: Accessible.Button
+    Accessible.name: cellViewModel.name
+    Accessible.description: cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
+        : cellViewModel.subtitle
+    Accessible.selectable: isEditing
+    Accessible.selected: isSelected
+    Accessible.onPressAction: cell.tapped()
+
+    Loader {
+        id: body
+        anchors.fill: parent
+        sourceComponent: cell.isGrid ? gridComponent : listComponent
+        scale: tap.pressed ? 0.97 : 1
+        Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+
+    Component {
+        id: gridComponent
+        GridItem {
+            cellViewModel: cell.cellViewModel
+            isEditing: cell.isEditing
+            isSelected: cell.isSelected
+            isHighlighted: cell.isHighlighted || hover.hovered
+        }
+    }
+    Component {
+        id: listComponent
+        ListItem {
+            cellViewModel: cell.cellViewModel
+            isEditing: cell.isEditing
+            isSelected: cell.isSelected
+            isHighlighted: cell.isHighlighted
+            isFirst: cell.isFirst
+            isLast: cell.isLast
+            opacity: hover.hovered ? 0.92 : 1
+        }
+    }
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+
+    TapHandler {
+        id: tap
+        acceptedButtons: Qt.LeftButton
+        onTapped: cell.tapped()
+        onLongPressed: cell.menuRequested(point.position.x, point.position.y)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onTapped: (eventPoint) => cell.menuRequested(eventPoint.position.x, eventPoint.position.y)
+    }
+
+    function presentPending() {
+        if (!presenter || !cellViewModel)
+            return
+        if (cellViewModel.isShowingAlertRename || cellViewModel.alert !== undefined || cellViewModel.currentSheet >= 0)
+            presenter.present(cellViewModel)
+    }
+
+    Connections {
+        target: cell.cellViewModel
+        function onIsShowingAlertRenameChanged() { cell.presentPending() }
+        function onAlertStyleChanged() { cell.presentPending() }
+        function onCurrentSheetChanged() { cell.presentPending() }
+    }
+    Component.onCompleted: presentPending()
+}

@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sheaf
+
+// The list row of an item: the selection mark (taking room only while selecting), the picture
+// (40 × 33 for a folder, 31 × 40 otherwise), and the name over the subtitle, or over the
+// extraction's bar and status line.
+Item {
+    id: row
+
+    required property QtObject cellViewModel
+    property bool isEditing: false
+    property bool isSelected: false
+    property bool isHighlighted: false
+    property bool isFirst: false
+    property bool isLast: false
+
+    readonly property bool hasProgress: cellViewModel.progress !== null
+    readonly property bool isFolder: cellViewModel.kind === 0
+
+    implicitWidth: 320
+    implicitHeight: Math.max(64, content.implicitHeight + 24)
+
+    // The grouped row's card: rounded on the group's first and last row.
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: (row.isFirst || row.isLast) ? 14 : 0
+        color: row.isSelected ? Qt.tint(Theme.card, Theme.selection) : Theme.card
+        Rectangle {
+            // squares the corners away from the group's ends
+            visible: card.radius > 0 && !(row.isFirst && row.isLast)
+            width: parent.width
+            height: card.radius
+            y: row.isFirst ? parent.height - height : 0
+            color: card.color
+        }
+        Behavior on color { ColorAnimation { duration: 150 } }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: card.radius
+        color: "transparent"
+        border.width: row.isHighlighted ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 12
+
+        SelectionView {
+            Layout.preferredWidth: implicitWidth
+            Layout.rightMargin: row.isEditing ? 0 : -12
+            isGrid: false
+            isEditing: row.isEditing
+            isSelected: row.isSelected
+            Behavior on Layout.rightMargin { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+        }
+
+        // Every picture in a slot of the same width, so the names line up.
+        Item {
+            id: slot
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            Layout.alignment: Qt.AlignVCenter
+            ItemThumbnail {
+                anchors.centerIn: parent
+                width: row.isFolder ? 40 : 31
+                height: row.isFolder ? 33 : 40
+                cellViewModel: row.cellViewModel
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            Label {
+                objectName: "nameLabel"
+                Layout.fillWidth: true
+                text: row.cellViewModel.name
+                font.pixelSize: 17
+                color: Theme.label
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            RowLayout {
+                visible: row.hasProgress
+                spacing: 8
+                ProgressBar {
+                    objectName: "progressBar"
+                    Layout.preferredWidth: 90
+                    Layout.preferredHeight: 4
+                    from: 0
+                    to: 1
+                    value: row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0
+                    background: Rectangle { radius: 2; color: Theme.fill }
+                    contentItem: Item {
+                        Rectangle {
+                            width: parent.width * (row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0)
+                            height: parent.height
+                            radius: 2
+                            color: Theme.accent
+                        }
+                    }
+                }
+                Label {
+                    objectName: "progressLabel"
+                    text: row.hasProgress ? row.cellViewModel.progressText : ""
+                    font.pixelSize: 14
+                    color: Theme.secondaryLabel
+                }
+            }
+            Label {
+                objectName: "subtitleLabel"
+                visible: !row.hasProgress && text.length > 0
+                Layout.fillWidth: true
+                text: row.cellViewModel.subtitle
+                font.pixelSize: 14
+                color: Theme.secondaryLabel
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Symbol {
+            visible: row.isFolder && !row.isEditing
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
+            name: "chevron.right"
+            color: Theme.tertiaryLabel
+            lineWidth: 2.6
+        }
+    }
+
+    // The separator between rows, from the text on.
+    Rectangle {
+        visible: !row.isLast
+        anchors.bottom: parent.bottom
+        x: slot.mapToItem(row, slot.width, 0).x + 12
+        width: parent.width - x
+        height: 1
+        color: Theme.separator
+    }
+}

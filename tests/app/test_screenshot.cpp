@@ -1,0 +1,103 @@
+// sheaf --screenshot: the real program, offscreen, on a library in a temporary SHEAF_HOME. The
+// picture is written only once the documents' thumbnails are drawn: a document whose first page
+// is one strong colour must show that colour in the screenshot.
+
+#include "platform/pdf/PDFDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sheaf;
+
+namespace {
+
+const QString kProgram = QStringLiteral(SHEAF_BINARY_DIR "/src/app/sheaf");
+const QColor kPage(220, 20, 60);
+
+bool makeColouredPdf(const QString& path, const QColor& colour)
+{
+    auto document = PDFDocument::createEmpty();
+    QImage image(300, 420, QImage::Format_RGB32);
+    image.fill(colour);
+    auto page = PDFPage::fromImage(image);
+    return document && page && document->insertPage(*page, 0)
+        && document->write(std::filesystem::path(QFile::encodeName(path).toStdString()));
+}
+
+// Pixels of the image within a small distance of colour.
+int pixelsNear(const QImage& image, const QColor& colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (std::abs(qRed(line[x]) - colour.red()) < 12 && std::abs(qGreen(line[x]) - colour.green()) < 12
+                && std::abs(qBlue(line[x]) - colour.blue()) < 12)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(kProgram).isExecutable())
+            QSKIP("the sheaf program is not built in this build folder");
+    }
+
+    void waitsForTheThumbnails_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(390, 844);
+        QTest::newRow("tablet") << QSize(1180, 820);
+    }
+    void waitsForTheThumbnails()
+    {
+        QFETCH(QSize, size);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString root = home.path() + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Letters")));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(makeColouredPdf(root + QStringLiteral("/Crimson %1.pdf").arg(i), kPage));
+        const QString out = home.path() + QStringLiteral("/shot.png");
+
+        QProcess sheaf;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHEAF_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("SHEAF_CONFIG_KEY"));
+        sheaf.setProcessEnvironment(environment);
+        sheaf.start(kProgram,
+            { QStringLiteral("--screenshot"), out, QStringLiteral("--size"),
+                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) });
+        QVERIFY(sheaf.waitForFinished(120000));
+        QCOMPARE(sheaf.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(sheaf.exitCode() == 0, sheaf.readAllStandardError().constData());
+
+        const QImage shot(out);
+        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), size);
+        // At least one cell's picture (up to 160 x 120 pixels of the page colour) is drawn.
+        QVERIFY2(pixelsNear(shot, kPage) > 2000, qPrintable(QString::number(pixelsNear(shot, kPage))));
+        if (const QString folder = qEnvironmentVariable("SHEAF_TEST_GRAB_DIR"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(QStringLiteral("screenshot-%1.png").arg(QTest::currentDataTag())));
+        }
+    }
+};
+
+QTEST_MAIN(ScreenshotTest)
+#include "test_screenshot.moc"

@@ -1,0 +1,185 @@
+#include "TestLibrary.h"
+
+#include "../store/StoreTestSupport.h"
+
+#include "analytics/VelaAnalyticsProxy.h"
+#include "browser/DocumentsViewModel.h"
+#include "browser/FolderSelectionListViewModel.h"
+#include "browser/RecentlyDeletedViewModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QThreadPool>
+
+namespace sheaf {
+
+TestLibrary::TestLibrary(QObject* parent)
+    : QObject(parent)
+{
+    reset();
+}
+
+TestLibrary::~TestLibrary()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    m_objects.clear();
+}
+
+void TestLibrary::reset()
+{
+    // Imports and extractions use the manager from the pool: let them end first.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    m_objects.clear();
+    m_manager.reset();
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("SHEAF_HOME", m_home->path().toUtf8());
+    m_manager = std::make_unique<PDFFileManager>(m_home->path(), nullptr);
+    m_tracker = std::make_shared<RecordingTracker>();
+    m_analytics = std::make_shared<AnalyticsService>(
+        std::make_shared<VelaAnalyticsProxy>(std::vector<std::shared_ptr<Tracker>> { m_tracker }));
+    m_cache = std::make_shared<ThumbnailCacheManager>();
+    if (!m_generator)
+        m_generator = std::make_shared<ThumbnailGenerator>();
+    emit resetDone();
+}
+
+BrowserServices TestLibrary::services() const
+{
+    BrowserServices s;
+    s.manager = m_manager.get();
+    s.analytics = m_analytics;
+    s.thumbnailCache = m_cache;
+    s.thumbnailGenerator = m_generator;
+    return s;
+}
+
+QString TestLibrary::root() const
+{
+    return m_home->path() + QStringLiteral("/Documents");
+}
+
+static QString join(const QString& root, const QString& relative)
+{
+    return relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+}
+
+bool TestLibrary::addPdf(const QString& relative, int pages)
+{
+    const QString path = join(root(), relative);
+    return QDir().mkpath(QFileInfo(path).path()) && storetest::makePDF(path, pages);
+}
+
+bool TestLibrary::addFolder(const QString& relative)
+{
+    return QDir().mkpath(join(root(), relative));
+}
+
+bool TestLibrary::addFile(const QString& relative, const QByteArray& data)
+{
+    const QString path = join(root(), relative);
+    return QDir().mkpath(QFileInfo(path).path()) && storetest::writeFile(path, data);
+}
+
+bool TestLibrary::addFixture(const QString& fixture, const QString& relative)
+{
+    const QString path = join(root(), relative);
+    return QDir().mkpath(QFileInfo(path).path())
+        && QFile::copy(QStringLiteral(SHEAF_SHARED_FIXTURES "/") + fixture, path);
+}
+
+bool TestLibrary::exists(const QString& relative) const
+{
+    return QFileInfo::exists(join(root(), relative));
+}
+
+bool TestLibrary::existsInRecentlyDeleted(const QString& name) const
+{
+    return QFileInfo::exists(m_home->path() + QStringLiteral("/VelaApps-Reserved-30-Days-Deleted-Files/") + name);
+}
+
+QUrl TestLibrary::fileUrl(const QString& relative) const
+{
+    return QUrl::fromLocalFile(join(root(), relative));
+}
+
+QUrl TestLibrary::folderUrl(const QString& relative) const
+{
+    QString path = join(root(), relative);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QUrl::fromLocalFile(path);
+}
+
+QObject* TestLibrary::keep(std::unique_ptr<QObject> object)
+{
+    if (!object)
+        return nullptr;
+    // The library owns it: the QML engine must not collect it.
+    QQmlEngine::setObjectOwnership(object.get(), QQmlEngine::CppOwnership);
+    m_objects.push_back(std::move(object));
+    return m_objects.back().get();
+}
+
+QObject* TestLibrary::homeViewModel()
+{
+    return keep(HomeViewModel::make(services()));
+}
+
+QObject* TestLibrary::documentsViewModel(const QString& relativeFolder)
+{
+    auto root = DocumentsViewModel::makeRoot(services());
+    if (!root || relativeFolder.isEmpty())
+        return keep(std::move(root));
+    return keep(root->makeSubfolderViewModel(folderUrl(relativeFolder)));
+}
+
+QObject* TestLibrary::recentlyDeletedViewModel()
+{
+    auto root = DocumentsViewModel::makeRoot(services());
+    return root ? keep(root->makeRecentlyDeletedViewModel()) : nullptr;
+}
+
+std::vector<QUrl> TestLibrary::urls(const QStringList& relativeItems) const
+{
+    std::vector<QUrl> result;
+    for (const QString& relative : relativeItems)
+        result.push_back(QFileInfo(join(root(), relative)).isDir() ? folderUrl(relative) : fileUrl(relative));
+    return result;
+}
+
+QObject* TestLibrary::moveViewModel(const QStringList& relativeItems)
+{
+    return keep(std::make_unique<MoveToFolderSelectionListViewModel>(urls(relativeItems), services()));
+}
+
+QObject* TestLibrary::copyViewModel(const QStringList& relativeItems)
+{
+    return keep(std::make_unique<CopyToFolderSelectionListViewModel>(urls(relativeItems), services()));
+}
+
+QStringList TestLibrary::events() const
+{
+    return m_tracker->eventNames();
+}
+
+bool TestLibrary::addColoredPdf(const QString& relative, const QStringList& colors)
+{
+    const QString path = join(root(), relative);
+    auto document = PDFDocument::createEmpty();
+    if (!document || !QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    for (int i = 0; i < colors.size(); ++i) {
+        QImage image(200, 300, QImage::Format_RGB32);
+        image.fill(QColor(colors[i]));
+        auto page = PDFPage::fromImage(image);
+        if (!page || !document->insertPage(*page, i))
+            return false;
+    }
+    return document->write(storetest::toPath(path));
+}
+
+} // namespace sheaf

@@ -1,0 +1,77 @@
+#pragma once
+
+// A real library in a temporary folder for the screen tests: the file manager over it, a
+// recording analytics facade, the thumbnail cache, and the view-models the screens bind to.
+// QML reaches it as the context property "library".
+
+#include "analytics/AnalyticsService.h"
+#include "analytics/RecordingTracker.h"
+#include "browser/BrowserServices.h"
+#include "browser/HomeViewModel.h"
+#include "store/PDFFileManager.h"
+#include "store/ThumbnailCacheManager.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace sheaf {
+
+class TestLibrary : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString root READ root NOTIFY resetDone)
+
+public:
+    explicit TestLibrary(QObject* parent = nullptr);
+    ~TestLibrary() override;
+
+    BrowserServices services() const;
+    QString root() const;
+
+    // Starts over on an empty library; every view-model made before is gone.
+    Q_INVOKABLE void reset();
+
+    // Items, by path relative to the library root ("a/b.pdf").
+    Q_INVOKABLE bool addPdf(const QString& relative, int pages = 1);
+    Q_INVOKABLE bool addFolder(const QString& relative);
+    Q_INVOKABLE bool addFile(const QString& relative, const QByteArray& data);
+    // A copy of a file of the shared fixtures (for instance "zip/...").
+    Q_INVOKABLE bool addFixture(const QString& fixture, const QString& relative);
+    Q_INVOKABLE bool exists(const QString& relative) const;
+    Q_INVOKABLE bool existsInRecentlyDeleted(const QString& name) const;
+    Q_INVOKABLE QUrl fileUrl(const QString& relative) const;
+    Q_INVOKABLE QUrl folderUrl(const QString& relative) const;
+
+    // View-models owned by the library until the next reset.
+    Q_INVOKABLE QObject* homeViewModel();
+    Q_INVOKABLE QObject* documentsViewModel(const QString& relativeFolder);
+    Q_INVOKABLE QObject* recentlyDeletedViewModel();
+    Q_INVOKABLE QObject* moveViewModel(const QStringList& relativeItems);
+    Q_INVOKABLE QObject* copyViewModel(const QStringList& relativeItems);
+
+    // The analytics events recorded since the last reset, by name.
+    Q_INVOKABLE QStringList events() const;
+
+    // A PDF with one page per colour, each page 200 x 300 points filled with its colour.
+    Q_INVOKABLE bool addColoredPdf(const QString& relative, const QStringList& colors);
+
+signals:
+    void resetDone();
+
+private:
+    std::vector<QUrl> urls(const QStringList& relativeItems) const;
+    QObject* keep(std::unique_ptr<QObject> object);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<PDFFileManager> m_manager;
+    std::shared_ptr<RecordingTracker> m_tracker;
+    std::shared_ptr<AnalyticsService> m_analytics;
+    std::shared_ptr<ThumbnailCacheManager> m_cache;
+    std::shared_ptr<ThumbnailGenerator> m_generator;
+    std::vector<std::unique_ptr<QObject>> m_objects;
+};
+
+} // namespace sheaf
