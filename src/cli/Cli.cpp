@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/CliOutput.h"
 
 #include "cli/ImportCommands.h"
 #include "cli/PdfCommands.h"
@@ -44,8 +45,6 @@ Commands:
 Errors print the application's message on standard error and exit with status 1; a usage
 error exits with status 2.
 )";
-
-enum ExitCode { ok = 0, failed = 1, usage = 2 };
 
 QString sameNameMessage()
 {
@@ -105,17 +104,8 @@ public:
     }
 
 private:
-    int usageError(const QString& what)
-    {
-        m_err << "sheaf-cli: " << what.toStdString() << "\nTry 'sheaf-cli --help'.\n";
-        return usage;
-    }
-
-    int fail(const QString& message)
-    {
-        m_err << message.toStdString() << "\n";
-        return failed;
-    }
+    int usageError(const QString& what) { return cli::usageError(m_err, what); }
+    int fail(const QString& message) { return cli::fail(m_err, message); }
 
     // The location of a path relative to the library root. The path may not leave the root: no
     // ".." that climbs above it, no absolute path, and no symbolic link on the way that points

@@ -1,4 +1,5 @@
 #include "cli/ImportCommands.h"
+#include "cli/CliOutput.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
@@ -41,8 +42,6 @@ Import, extraction and pictures:
 )";
 
 namespace {
-
-enum ExitCode { ok = 0, failed = 1, usage = 2 };
 
 QString genericMessage()
 {
@@ -142,18 +141,6 @@ bool writeNewFile(const fs::Path& path, const QByteArray& data, std::error_code&
         ec);
 }
 
-int usageError(std::ostream& err, const QString& what)
-{
-    err << "sheaf-cli: " << what.toStdString() << "\nTry 'sheaf-cli --help'.\n";
-    return usage;
-}
-
-int fail(std::ostream& err, const QString& message)
-{
-    err << message.toStdString() << "\n";
-    return failed;
-}
-
 // The cell's picture of a document anywhere on disk: needs no library.
 int thumbnail(const QStringList& args, std::ostream& err)
 {
@@ -191,17 +178,8 @@ public:
     }
 
 private:
-    int usageError(const QString& what)
-    {
-        m_err << "sheaf-cli: " << what.toStdString() << "\nTry 'sheaf-cli --help'.\n";
-        return usage;
-    }
-
-    int fail(const QString& message)
-    {
-        m_err << message.toStdString() << "\n";
-        return failed;
-    }
+    int usageError(const QString& what) { return cli::usageError(m_err, what); }
+    int fail(const QString& message) { return cli::fail(m_err, message); }
 
     int missing(const QString& relative)
     {

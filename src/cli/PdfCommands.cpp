@@ -1,4 +1,5 @@
 #include "cli/PdfCommands.h"
+#include "cli/CliOutput.h"
 
 #include "platform/pdf/PDFDocument.h"
 
@@ -21,14 +22,6 @@ Commands on a PDF document, given by any path on disk:
 )";
 
 namespace {
-
-enum ExitCode { ok = 0, failed = 1, usage = 2 };
-
-int usageError(std::ostream& err, const QString& what)
-{
-    err << "sheaf-cli: " << what.toStdString() << "\nTry 'sheaf-cli --help'.\n";
-    return usage;
-}
 
 QString number(double value)
 {

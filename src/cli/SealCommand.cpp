@@ -1,4 +1,5 @@
 #include "cli/SealCommand.h"
+#include "cli/CliOutput.h"
 
 #include "app/SealedConfiguration.h"
 
@@ -25,15 +26,13 @@ Configuration:
 
 namespace {
 
-enum ExitCode { ok = 0, failed = 1, usage = 2 };
-
-int usageError(std::ostream& err, const QString& what)
+int sealUsageError(std::ostream& err, const QString& what)
 {
     err << "sheaf-cli seal: " << what.toStdString() << "\nUsage: printf %s VALUE | sheaf-cli seal ENTRY\n";
     return usage;
 }
 
-int fail(std::ostream& err, const QString& what)
+int sealFail(std::ostream& err, const QString& what)
 {
     err << "sheaf-cli seal: " << what.toStdString() << "\n";
     return failed;
@@ -107,28 +106,28 @@ int runSealCommand(const QStringList& args, std::istream& in, std::ostream& out,
         return ok;
     }
     if (args.isEmpty())
-        return usageError(err, QStringLiteral("name the entry to seal"));
+        return sealUsageError(err, QStringLiteral("name the entry to seal"));
     // A value given as a second argument is refused without being repeated: it is already visible
     // to other users in the process list.
     if (args.size() > 1)
-        return usageError(err,
+        return sealUsageError(err,
             QStringLiteral("too many arguments; the value is read from standard input, never from the command line"));
     const QString entry = args.first();
     if (entry.trimmed().isEmpty() || entry.startsWith(QLatin1Char('-')))
-        return usageError(err, QStringLiteral("not an entry name: %1").arg(entry));
+        return sealUsageError(err, QStringLiteral("not an entry name: %1").arg(entry));
 
     // The key first, so that a missing key is reported before anyone types a value.
     SealedConfiguration::KeySetting setting = SealedConfiguration::sealingKey();
     if (!setting.refusedFile.isEmpty())
-        return fail(err,
+        return sealFail(err,
             QStringLiteral("%1 may be read or changed by other users and is not used; make it private (chmod 600)")
                 .arg(setting.refusedFile));
     if (!setting.key)
-        return fail(err,
+        return sealFail(err,
             QStringLiteral("no sealing key: set %1 or write the key to %2 (chmod 600)")
                 .arg(SealedConfiguration::keyEnvironmentVariable, SealedConfiguration::keyFilePath()));
     if (!EncryptionManager::keyFromHex(*setting.key))
-        return fail(err,
+        return sealFail(err,
             QStringLiteral("the sealing key (%1) is not 64 hexadecimal digits")
                 .arg(qEnvironmentVariableIsEmpty(SealedConfiguration::keyEnvironmentVariable.toLatin1().constData())
                         ? SealedConfiguration::keyFilePath()
@@ -147,7 +146,7 @@ int runSealCommand(const QStringList& args, std::istream& in, std::ostream& out,
     }
     if (qsizetype(raw.size()) > maximumSealedValueBytes) {
         wipe(raw);
-        return fail(err, QStringLiteral("the value is longer than %1 bytes").arg(maximumSealedValueBytes));
+        return sealFail(err, QStringLiteral("the value is longer than %1 bytes").arg(maximumSealedValueBytes));
     }
     // One final line break is the end of the input, not part of the value.
     if (!raw.empty() && raw.back() == '\n') {
@@ -158,17 +157,17 @@ int runSealCommand(const QStringList& args, std::istream& in, std::ostream& out,
     QByteArray bytes(raw.data(), qsizetype(raw.size()));
     wipe(raw);
     if (bytes.isEmpty())
-        return fail(err, QStringLiteral("nothing to seal: standard input was empty"));
+        return sealFail(err, QStringLiteral("nothing to seal: standard input was empty"));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString value = decoder.decode(bytes);
     wipe(bytes);
     if (decoder.hasError())
-        return fail(err, QStringLiteral("the value is not UTF-8 text"));
+        return sealFail(err, QStringLiteral("the value is not UTF-8 text"));
 
     const std::optional<QString> sealed = EncryptionManager::seal(value, *setting.key);
     value.fill(QChar(0));
     if (!sealed)
-        return fail(err, QStringLiteral("the value could not be sealed"));
+        return sealFail(err, QStringLiteral("the value could not be sealed"));
     if (!SealedConfiguration::sealedEntries.contains(entry))
         err << "sheaf-cli seal: note: the application reads no sealed entry named " << entry.toStdString()
             << " (it reads " << SealedConfiguration::sealedEntries.join(QStringLiteral(", ")).toStdString() << ")\n";
