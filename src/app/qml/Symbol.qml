@@ -1,6 +1,5 @@
 import QtQuick
 import Sheaf
-import QtQuick.Shapes
 
 // A small line symbol drawn in one colour, on a 24 × 24 grid scaled to the item's size. `name`
 // picks the drawing; an unknown name draws nothing. Decorative: the control that holds it carries
@@ -56,34 +55,15 @@ Item {
     })
     readonly property var drawing: drawings[name] || ({})
 
-    Shape {
-        width: 24
-        height: 24
+    SymbolItem {
+        anchors.fill: parent
         visible: !symbol.drawing.t
-        antialiasing: true
-        transform: Scale { xScale: symbol.width / 24; yScale: symbol.height / 24 }
-
-        ShapePath {
-            strokeColor: symbol.drawing.s ? symbol.color : "transparent"
-            strokeWidth: symbol.lineWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: symbol.drawing.s || "" }
-        }
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: symbol.drawing.f ? symbol.color : "transparent"
-            PathSvg { path: symbol.drawing.f || "" }
-        }
-        ShapePath {
-            strokeColor: symbol.drawing.i ? symbol.inverseColor : "transparent"
-            strokeWidth: symbol.lineWidth + 0.4
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: symbol.drawing.i || "" }
-        }
+        strokePath: symbol.drawing.s || ""
+        fillPath: symbol.drawing.f || ""
+        innerPath: symbol.drawing.i || ""
+        color: symbol.color
+        inverseColor: symbol.inverseColor
+        lineWidth: symbol.lineWidth
     }
 
     Text {
