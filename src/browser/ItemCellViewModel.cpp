@@ -43,7 +43,14 @@ ItemCellViewModel::ItemCellViewModel(Item item, TableStyle style, BrowserService
     }
     case ItemKind::pdf: {
         const auto path = localPath(url());
-        const int pages = m_services.pageCounts ? m_services.pageCounts->pageCount(path) : pdfPageCount(path);
+        int pages = 0;
+        if (m_services.pageCounts) {
+            std::optional<std::chrono::system_clock::time_point> modified;
+            pages = m_services.pageCounts->pageCount(path, &modified);
+            m_modified = modified;
+        } else {
+            pages = pdfPageCount(path);
+        }
         m_subtitle = L10n::countText("% Page", "% Pages", pages);
         loadThumbnail();
         break;
@@ -52,6 +59,13 @@ ItemCellViewModel::ItemCellViewModel(Item item, TableStyle style, BrowserService
 }
 
 ItemCellViewModel::~ItemCellViewModel() = default;
+
+std::optional<std::chrono::system_clock::time_point> ItemCellViewModel::modificationDate() const
+{
+    if (!m_modified)
+        m_modified = contentModificationDate(url());
+    return *m_modified;
+}
 
 void ItemCellViewModel::report(AnalyticsEvent event, AnalyticsParameters parameters) const
 {

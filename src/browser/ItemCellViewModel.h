@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <chrono>
 #include <optional>
 
 namespace sheaf {
@@ -74,6 +75,9 @@ public:
     QUrl url() const { return metadata(m_item).url(); }
     TableStyle style() const override { return m_style; }
     bool isGrid() const { return m_style == TableStyle::grid; }
+    // The item's modification date (links not followed), read once: a document's comes with the
+    // status read of its page count. None when it cannot be read.
+    std::optional<std::chrono::system_clock::time_point> modificationDate() const;
 
     // The picture: an asset name ("FolderBlue", "EmptyFolderBlue", "ZIP", "RAR"; empty for a
     // document) and, for a document, its thumbnail once there is one.
@@ -141,6 +145,7 @@ private:
     BrowserServices m_services;
     QString m_subtitle;
     QString m_imageName;
+    mutable std::optional<std::optional<std::chrono::system_clock::time_point>> m_modified;
     QImage m_image;
     mutable bool m_thumbnailWanted = false;
     QPointer<ExtractionProgress> m_progress;

@@ -181,9 +181,9 @@ void filterAndSort(std::vector<ItemCellViewModel*>& cells, const QString& filter
         }
         cells = std::move(kept);
     }
-    sortItems(
+    sortItemsBy(
         cells, sort, [](ItemCellViewModel* cell) { return cell->name(); },
-        [](ItemCellViewModel* cell) { return cell->url(); });
+        [](ItemCellViewModel* cell) { return cell->modificationDate(); });
 }
 
 } // namespace sheaf

@@ -14,13 +14,21 @@ PageCountCache& PageCountCache::shared()
     return cache;
 }
 
-int PageCountCache::pageCount(const std::filesystem::path& path)
+int PageCountCache::pageCount(
+    const std::filesystem::path& path, std::optional<std::chrono::system_clock::time_point>* modified)
 {
     // One status read gives both parts of the file's version; links are not followed, as the
     // page count does not follow them.
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (modified)
+            *modified = std::nullopt;
         return pdfPageCount(path);
+    }
+    if (modified) {
+        *modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    }
     const std::uintmax_t size = std::uintmax_t(status.st_size);
     const qint64 stamp = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec);
     const QString key = QFile::decodeName(QByteArray::fromStdString(path.native()));

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace sheaf {
 
@@ -19,8 +21,10 @@ public:
     static PageCountCache& shared();
 
     // The page count of the document at path (0 when it cannot be opened), from the cache when
-    // the file's size and modification time are those of the cached entry.
-    int pageCount(const std::filesystem::path& path);
+    // the file's size and modification time are those of the cached entry. The modification
+    // time read on the way goes to modified when given (none when the file cannot be read).
+    int pageCount(const std::filesystem::path& path,
+        std::optional<std::chrono::system_clock::time_point>* modified = nullptr);
 
     void clear();
     std::size_t count() const;

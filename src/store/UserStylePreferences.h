@@ -62,9 +62,9 @@ bool dateOrderedBefore(const QUrl& a, const QUrl& b);
 
 // Sorts items in place by the style, stably: entries the rule cannot tell apart keep their order.
 // Under date, the newest come first and entries without a readable date follow all dated ones.
-// nameOf(item) gives the display name, urlOf(item) the location.
-template <typename T, typename NameOf, typename UrlOf>
-void sortItems(std::vector<T>& items, SortStyle style, NameOf nameOf, UrlOf urlOf)
+// nameOf(item) gives the display name, dateOf(item) the content-modification date (optional).
+template <typename T, typename NameOf, typename DateOf>
+void sortItemsBy(std::vector<T>& items, SortStyle style, NameOf nameOf, DateOf dateOf)
 {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });
@@ -78,7 +78,7 @@ void sortItems(std::vector<T>& items, SortStyle style, NameOf nameOf, UrlOf urlO
         std::vector<std::optional<std::chrono::system_clock::time_point>> dates;
         dates.reserve(items.size());
         for (const auto& item : items)
-            dates.push_back(contentModificationDate(QUrl(urlOf(item))));
+            dates.push_back(dateOf(item));
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (dates[a] && dates[b])
                 return *dates[a] > *dates[b];
@@ -90,6 +90,13 @@ void sortItems(std::vector<T>& items, SortStyle style, NameOf nameOf, UrlOf urlO
     for (std::size_t index : order)
         sorted.push_back(std::move(items[index]));
     items = std::move(sorted);
+}
+
+// The same with the date read from urlOf(item), the item's location.
+template <typename T, typename NameOf, typename UrlOf>
+void sortItems(std::vector<T>& items, SortStyle style, NameOf nameOf, UrlOf urlOf)
+{
+    sortItemsBy(items, style, nameOf, [&](const T& item) { return contentModificationDate(QUrl(urlOf(item))); });
 }
 
 } // namespace sheaf
