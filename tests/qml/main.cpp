@@ -3,6 +3,8 @@
 
 #include "TestLibrary.h"
 
+#include "app/AppIcons.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -25,6 +27,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        // The application's own picture provider, as the application registers it.
+        engine->addImageProvider(QStringLiteral("appicon"), new sheaf::AppIconImageProvider);
         auto* library = new sheaf::TestLibrary(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("library"), library);
     }

@@ -44,13 +44,13 @@ GridView {
     delegate: ItemCell {
         id: delegateCell
         required property QtObject cell
-        objectName: "cell_" + cell.name
+        objectName: "cell_" + (cell ? cell.name : "")
         cellViewModel: cell
         width: grid.cellWidth
         height: grid.rowHeight
         isGrid: true
         isEditing: grid.isEditing
-        isSelected: !!grid.selectedSet[cell.url.toString()]
+        isSelected: !!cell && !!grid.selectedSet[cell.url.toString()]
         isHighlighted: grid.activeFocus && GridView.isCurrentItem
         presenter: grid.presenter
         onTapped: { grid.currentIndex = index; grid.itemTapped(index) }

@@ -38,12 +38,12 @@ ListView {
     delegate: ItemCell {
         id: delegateCell
         required property QtObject cell
-        objectName: "cell_" + cell.name
+        objectName: "cell_" + (cell ? cell.name : "")
         cellViewModel: cell
         width: ListView.view.width - list.leftMargin - list.rightMargin
         isGrid: false
         isEditing: list.isEditing
-        isSelected: !!list.selectedSet[cell.url.toString()]
+        isSelected: !!cell && !!list.selectedSet[cell.url.toString()]
         isHighlighted: list.activeFocus && ListView.isCurrentItem
         isFirst: index === 0
         isLast: index === list.count - 1

@@ -13,8 +13,8 @@ Item {
     property bool isSelected: false
     property bool isHighlighted: false
 
-    readonly property bool hasProgress: cellViewModel.progress !== null
-    readonly property bool isFolder: cellViewModel.kind === 0
+    readonly property bool hasProgress: !!cellViewModel && cellViewModel.progress !== null
+    readonly property bool isFolder: !!cellViewModel && cellViewModel.kind === 0
 
     implicitWidth: 110
     implicitHeight: column.implicitHeight + 16
@@ -81,7 +81,7 @@ Item {
             objectName: "nameLabel"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: tile.cellViewModel.name
+            text: tile.cellViewModel ? tile.cellViewModel.name : ""
             font.pixelSize: 15
             font.weight: Font.Medium
             color: Theme.label
@@ -94,7 +94,7 @@ Item {
             width: parent.width
             topPadding: -3
             horizontalAlignment: Text.AlignHCenter
-            text: tile.hasProgress ? tile.cellViewModel.progressText : tile.cellViewModel.subtitle
+            text: !tile.cellViewModel ? "" : tile.hasProgress ? tile.cellViewModel.progressText : tile.cellViewModel.subtitle
             font.pixelSize: 13
             color: Theme.secondaryLabel
             elide: Text.ElideRight

@@ -26,8 +26,9 @@ FocusScope {
     implicitHeight: body.implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: cellViewModel.name
-    Accessible.description: cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
+    Accessible.name: cellViewModel ? cellViewModel.name : ""
+    Accessible.description: !cellViewModel ? ""
+        : cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
         : cellViewModel.subtitle
     Accessible.selectable: isEditing
     Accessible.selected: isSelected

@@ -83,7 +83,12 @@ Item {
         objectName: "thumbnailImage"
         visible: thumbnail.isDocument
         anchors.fill: parent
-        image: thumbnail.cellViewModel.image
         radius: 2
+        // A removed row's cell goes before its delegate: the picture then stays as it was.
+        Binding on image {
+            when: !!thumbnail.cellViewModel
+            value: thumbnail.cellViewModel ? thumbnail.cellViewModel.image : undefined
+            restoreMode: Binding.RestoreNone
+        }
     }
 }

@@ -16,8 +16,8 @@ Item {
     property bool isFirst: false
     property bool isLast: false
 
-    readonly property bool hasProgress: cellViewModel.progress !== null
-    readonly property bool isFolder: cellViewModel.kind === 0
+    readonly property bool hasProgress: !!cellViewModel && cellViewModel.progress !== null
+    readonly property bool isFolder: !!cellViewModel && cellViewModel.kind === 0
 
     implicitWidth: 320
     implicitHeight: Math.max(64, content.implicitHeight + 24)
@@ -84,7 +84,7 @@ Item {
             Label {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
-                text: row.cellViewModel.name
+                text: row.cellViewModel ? row.cellViewModel.name : ""
                 font.pixelSize: 17
                 color: Theme.label
                 elide: Text.ElideMiddle
@@ -121,7 +121,7 @@ Item {
                 objectName: "subtitleLabel"
                 visible: !row.hasProgress && text.length > 0
                 Layout.fillWidth: true
-                text: row.cellViewModel.subtitle
+                text: row.cellViewModel ? row.cellViewModel.subtitle : ""
                 font.pixelSize: 14
                 color: Theme.secondaryLabel
                 elide: Text.ElideRight
