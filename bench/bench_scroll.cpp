@@ -3,7 +3,9 @@
 // every one of the 1000 thumbnails has been shown.
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' env QT_QPA_PLATFORM=xcb build/bench/bench/bench_scroll
-//   options: --size WxH (default 1180x820), --step PX (scroll per frame, default 24), --json
+//   options: --size WxH (default 1180x820), --step PX (scroll per frame, default 24), --json,
+//            --floor (the toolkit's floor: the same frames over a bare three-column grid of 1000
+//            plain cells, a rectangle and a line of text each, with no thumbnails)
 //
 // The library (1000 one-page PDF documents with text and shapes, so every thumbnail is a real
 // drawing) is generated in a temporary folder. The screen is the application's DocumentsScreen
@@ -106,7 +108,9 @@ double percentile(std::vector<double> values, double p)
 QQuickItem* findScroller(QQuickItem* root)
 {
     QQuickItem* best = nullptr;
-    for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
+    QList<QQuickItem*> items = root->findChildren<QQuickItem*>();
+    items.prepend(root);
+    for (QQuickItem* item : items) {
         if (!item->inherits("QQuickFlickable") || !item->isVisible())
             continue;
         if (!best || item->property("contentHeight").toDouble() > best->property("contentHeight").toDouble())
@@ -129,6 +133,7 @@ int main(int argc, char** argv)
     QSize size(1180, 820);
     double step = 24;
     bool json = false;
+    bool floor = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
@@ -139,6 +144,8 @@ int main(int argc, char** argv)
             step = args[++i].toDouble();
         } else if (args[i] == QLatin1String("--json")) {
             json = true;
+        } else if (args[i] == QLatin1String("--floor")) {
+            floor = true;
         }
     }
 
@@ -166,8 +173,22 @@ int main(int argc, char** argv)
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size);
-    view.setInitialProperties({ { QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel.get()) } });
-    view.setSource(QUrl(QStringLiteral("qrc:/Sheaf/qml/DocumentsScreen.qml")));
+    if (floor) {
+        QTemporaryDir scratch;
+        QFile bare(scratch.filePath(QStringLiteral("Floor.qml")));
+        if (!bare.open(QIODevice::WriteOnly))
+            return 1;
+        bare.write("import QtQuick\n"
+                   "GridView { cellWidth: width / 3; cellHeight: 144; model: 1000\n"
+                   "  delegate: Item { width: GridView.view.cellWidth; height: 144\n"
+                   "    Rectangle { x: 12; width: parent.width - 24; height: 100; color: \"#dde3ea\"; radius: 6 }\n"
+                   "    Text { y: 108; anchors.horizontalCenter: parent.horizontalCenter; text: \"Document \" + index } } }\n");
+        bare.close();
+        view.setSource(QUrl::fromLocalFile(bare.fileName()));
+    } else {
+        view.setInitialProperties({ { QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel.get()) } });
+        view.setSource(QUrl(QStringLiteral("qrc:/Sheaf/qml/DocumentsScreen.qml")));
+    }
     if (view.status() != QQuickView::Ready || !view.rootObject()) {
         for (const auto& error : view.errors())
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
@@ -248,14 +269,15 @@ int main(int argc, char** argv)
         QJsonObject out { { QStringLiteral("backend"), QString::fromLatin1(backend) },
             { QStringLiteral("platform"), QGuiApplication::platformName() },
             { QStringLiteral("window"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) },
-            { QStringLiteral("step"), step }, { QStringLiteral("frames"), int(frames.size()) },
+            { QStringLiteral("step"), step }, { QStringLiteral("floor"), floor }, { QStringLiteral("frames"), int(frames.size()) },
             { QStringLiteral("medianMs"), median }, { QStringLiteral("p99Ms"), p99 }, { QStringLiteral("maxMs"), worst },
             { QStringLiteral("framesOver16_7ms"), int(slow) }, { QStringLiteral("thumbnails"), int(thumbnails) },
             { QStringLiteral("rssBeforeScreenMiB"), rssBefore }, { QStringLiteral("rssAfterScrollMiB"), rssScrolled },
             { QStringLiteral("rssAfter1000ThumbnailsMiB"), rssAfter } };
         std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     } else {
-        std::printf("scroll of %d items, %s (%s), window %dx%d, %.0f px a frame\n", itemCount, backend,
+        std::printf("scroll of %d %s, %s (%s), window %dx%d, %.0f px a frame\n", itemCount,
+            floor ? "plain cells (floor)" : "items", backend,
             qPrintable(QGuiApplication::platformName()), size.width(), size.height(), step);
         std::printf("frames %zu  median %.2f ms  p99 %.2f ms  max %.2f ms  over 16.7 ms: %lld\n", frames.size(),
             median, p99, worst, static_cast<long long>(slow));

@@ -2,13 +2,15 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 namespace sheaf {
 
 CellImage::CellImage(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
 }
 
 void CellImage::setImage(const QImage& image)
@@ -18,6 +20,7 @@ void CellImage::setImage(const QImage& image)
     if (image.cacheKey() == m_image.cacheKey() && image.size() == m_image.size())
         return;
     m_image = image;
+    m_textureDirty = true;
     emit imageChanged();
     update();
 }
@@ -27,6 +30,7 @@ void CellImage::setRadius(qreal radius)
     if (qFuzzyCompare(radius, m_radius))
         return;
     m_radius = radius;
+    m_textureDirty = true;
     emit radiusChanged();
     update();
 }
@@ -40,21 +44,60 @@ QRectF CellImage::fittedRect(const QSizeF& image, const QRectF& bounds)
         bounds.y() + (bounds.height() - size.height()) / 2, size.width(), size.height());
 }
 
-void CellImage::paint(QPainter* painter)
+QImage CellImage::roundedCorners(const QImage& image, const QSizeF& target, qreal radius)
 {
-    if (m_image.isNull())
-        return;
-    const QRectF target = fittedRect(m_image.size(), boundingRect());
-    if (target.isEmpty())
-        return;
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (m_radius > 0) {
-        QPainterPath clip;
-        clip.addRoundedRect(target, m_radius, m_radius);
-        painter->setClipPath(clip);
+    if (image.isNull() || radius <= 0 || target.isEmpty())
+        return image;
+    // The radius in the picture's own pixels.
+    const qreal scale = std::min(image.width() / target.width(), image.height() / target.height());
+    const qreal r = radius * scale;
+    QImage rounded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(image.size())), r, r);
+    painter.setClipPath(clip);
+    painter.drawImage(QPointF(0, 0), image);
+    return rounded;
+}
+
+void CellImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_textureDirty = true;
+        update();
     }
-    painter->drawImage(target, m_image);
+}
+
+QSGNode* CellImage::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(oldNode);
+    const QRectF target = fittedRect(m_image.size(), boundingRect());
+    if (m_image.isNull() || target.isEmpty() || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (node && m_textureDirty) {
+        // A new picture gets a node of its own; the old node takes its texture with it.
+        delete node;
+        node = nullptr;
+    }
+    if (!node) {
+        QSGTexture* texture = window()->createTextureFromImage(roundedCorners(m_image, target.size(), m_radius),
+            QQuickWindow::TextureHasAlphaChannel);
+        if (!texture)
+            return nullptr;
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setTexture(texture);
+        node->setFiltering(QSGTexture::Linear);
+        m_textureDirty = false;
+    }
+    node->setRect(target);
+    node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(m_image.size())));
+    return node;
 }
 
 } // namespace sheaf

@@ -1,15 +1,16 @@
 #pragma once
 
 // Draws an item cell's picture (a document's thumbnail) fitted inside the item, keeping its
-// aspect, centred, with rounded corners. QML gives it the cell view-model's `image`.
+// aspect, centred, with rounded corners. QML gives it the cell view-model's `image`. The picture
+// goes to the scene graph as a texture of its own: nothing is painted on the interface thread.
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace sheaf {
 
-class CellImage : public QQuickPaintedItem {
+class CellImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
@@ -31,7 +32,12 @@ public:
     // Where the picture lands inside bounds: fitted, aspect kept, centred.
     static QRectF fittedRect(const QSizeF& image, const QRectF& bounds);
 
-    void paint(QPainter* painter) override;
+    // The picture with its corners cut round by radius (in the item's units, drawn at target).
+    static QImage roundedCorners(const QImage& image, const QSizeF& target, qreal radius);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 signals:
     void imageChanged();
@@ -40,6 +46,7 @@ signals:
 private:
     QImage m_image;
     qreal m_radius = 0;
+    bool m_textureDirty = true;
 };
 
 } // namespace sheaf

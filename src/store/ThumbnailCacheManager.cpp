@@ -8,6 +8,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace sheaf {
 
@@ -32,6 +34,21 @@ std::size_t ThumbnailCacheManager::count() const
     return std::size_t(m_cache.size());
 }
 
+namespace {
+
+// Pictures are drawn behind the interface: a worker yields to the threads that draw the window
+// (a lower scheduling weight, not an idle class, so pictures still come while the window is busy).
+void lowerThisThreadsPriority()
+{
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    ::setpriority(PRIO_PROCESS, ::gettid(), 5);
+}
+
+} // namespace
+
 ThumbnailGenerator::ThumbnailGenerator(int threads)
 {
     m_pool.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
@@ -50,6 +67,7 @@ void ThumbnailGenerator::generate(const QUrl& url, std::weak_ptr<ThumbnailCacheM
     const bool guarded = receiver != nullptr;
     m_pending->fetch_add(1);
     m_pool.start([url, cache = std::move(cache), guard, guarded, deliver = std::move(deliver), pending = m_pending] {
+        lowerThisThreadsPriority();
         const QImage picture = render(localPath(url));
         if (!picture.isNull()) {
             if (auto strong = cache.lock())
