@@ -256,13 +256,11 @@ QImage AppIcons::renderSymbol(const QString& symbol, int size)
 
 QIcon AppIcons::icon(const QString& name)
 {
-    QIcon icon;
-    for (int size : { 16, 24, 32, 48, 64, 128, 256 }) {
-        const QImage image = render(name, size);
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    // Drawn at the sizes the platform asks for, when it asks: nothing is drawn at start-up for a
+    // window system that shows no icon.
+    if (!isIconName(name))
+        return QIcon();
+    return QIcon(new AppIconEngine(name));
 }
 
 void AppIcons::applyWindowIcon()

@@ -7,14 +7,19 @@
 #include "app/Dependencies.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchRequest.h"
+#include "app/LaunchState.h"
 #include "app/LinkPolicy.h"
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
+#include "browser/PageCountCache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace sheaf {
 
@@ -130,6 +136,24 @@ void afterHomeScreenSettled(SceneWindow* window, std::shared_ptr<ThumbnailGenera
             quick->update();
         });
         poll->start();
+    });
+}
+
+// Work that the first frame of the home screen needs and that need not be done on the interface
+// thread: a worker does it while the interface thread builds the window and the screens, which
+// then find it done. In the order the interface thread comes to it: the page counts of the library
+// root's documents (the first listing), the font database (the first text laid out) and the
+// image-format plugins (the first picture read from a file).
+std::jthread startWarmUp(const std::optional<QUrl>& libraryRoot)
+{
+    std::optional<std::filesystem::path> folder;
+    if (libraryRoot)
+        folder = localPath(*libraryRoot);
+    return std::jthread([folder] {
+        if (folder)
+            PageCountCache::shared().prefetch(*folder);
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
     });
 }
 
@@ -243,6 +267,17 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
     QApplication::setDesktopFileName(QStringLiteral("sheaf"));
 
+    // Until the home screen's first frame is out, screens make only what it shows.
+    LaunchState::shared().setFirstFrameShown(false);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
+    // The window and the home screen are loaded (imports, plugins, compiled types) on the engine's
+    // loader thread while this thread goes on with the launch; building them later waits only for
+    // what is not loaded by then.
+    const QQmlComponent windowPreload(&engine, SceneWindow::source(), QQmlComponent::Asynchronous);
+    const QQmlComponent homeScreenPreload(&engine, RootViewController::homeScreenSource(), QQmlComponent::Asynchronous);
+
     // The screenshot waits for the home screen's pictures as well.
     std::function<void(QQuickWindow*)> screenshot;
     if (line.screenshot) {
@@ -265,10 +300,7 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     Application application;
     AppDelegate delegate(Dependencies::shared());
     application.setDelegate(&delegate);
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.addImageProvider(QStringLiteral("appicon"), new AppIconImageProvider);
+    std::jthread warmUp = startWarmUp(Dependencies::shared().pdfFileManager().userRoot());
 
     LaunchOptions launchOptions;
     if (!request.links.isEmpty())
@@ -285,6 +317,7 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         window->quickWindow()->resize(*line.size);
     scene->followApplicationState();
     afterHomeScreenFirstFrame(window, hooks.homeScreenFirstFrame);
+    afterHomeScreenFirstFrame(window, [](QQuickWindow*) { LaunchState::shared().setFirstFrameShown(true); });
     if (screenshot)
         afterHomeScreenSettled(window, Dependencies::shared().thumbnailGenerator(), screenshot);
 

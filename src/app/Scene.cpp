@@ -77,8 +77,7 @@ SceneWindow::SceneWindow(WindowScene* scene, QObject* parent)
     QQmlEngine* qmlEngine = scene ? scene->engine() : nullptr;
     if (!qmlEngine)
         return;
-    QQmlComponent component(
-        qmlEngine, QUrl(QStringLiteral("qrc:/Sheaf/qml/Main.qml")), QQmlComponent::PreferSynchronous);
+    QQmlComponent component(qmlEngine, source(), QQmlComponent::PreferSynchronous);
     QObject* object = component.create();
     m_quickWindow = qobject_cast<QQuickWindow*>(object);
     if (!m_quickWindow) {
@@ -104,6 +103,11 @@ SceneWindow::SceneWindow(WindowScene* scene, QObject* parent)
     connect(m_quickWindow, &QWindow::screenChanged, this, geometryChanged);
     if (QScreen* screen = m_quickWindow->screen())
         connect(screen, &QScreen::orientationChanged, this, geometryChanged);
+}
+
+QUrl SceneWindow::source()
+{
+    return QUrl(QStringLiteral("qrc:/Sheaf/qml/Main.qml"));
 }
 
 SceneWindow::~SceneWindow()

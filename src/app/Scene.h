@@ -90,9 +90,12 @@ class SceneWindow : public QObject {
     Q_OBJECT
 
 public:
-    // Loads the window's QML (qrc:/Sheaf/qml/Main.qml) when the scene has an engine.
+    // Loads the window's QML (source()) when the scene has an engine.
     explicit SceneWindow(WindowScene* scene, QObject* parent = nullptr);
     ~SceneWindow() override;
+
+    // The window's QML: qrc:/Sheaf/qml/Main.qml.
+    static QUrl source();
 
     WindowScene* windowScene() const { return m_scene; }
     QQuickWindow* quickWindow() const { return m_quickWindow; }

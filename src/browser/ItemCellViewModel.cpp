@@ -8,16 +8,36 @@
 #include <QFile>
 #include <QFutureWatcher>
 
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+
 namespace sheaf {
 
 namespace {
 
-// How many entries a folder holds; an unreadable folder counts as empty.
+// How many entries a folder holds; an unreadable folder counts as empty. Counted straight from
+// the folder: no entry's path is made.
 int entryCount(const QUrl& folder)
 {
-    std::error_code ec;
-    const auto entries = fs::listDirectory(localPath(folder), ec);
-    return ec ? 0 : int(entries.size());
+    DIR* dir = ::opendir(localPath(folder).c_str());
+    if (!dir)
+        return 0;
+    int count = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                count = 0;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 } // namespace

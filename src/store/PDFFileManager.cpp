@@ -10,7 +10,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include <dirent.h>
 
 namespace sheaf {
 
@@ -159,13 +163,27 @@ std::vector<QUrl> PDFFileManager::contentsOfDirectory(const QUrl& folder)
     std::vector<QUrl> urls;
     if (folder.isEmpty() || !folder.isLocalFile())
         return urls;
-    std::error_code ec;
-    const auto entries = fs::listDirectory(localPath(folder), ec);
-    if (ec)
+    const std::filesystem::path path = localPath(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
         return urls;
-    urls.reserve(entries.size());
-    for (const auto& entry : entries)
-        urls.push_back(fileURL(entry, fs::isDirectory(entry)));
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                urls.clear();
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const std::filesystem::path item = path / entry->d_name;
+        // The folder's own record of the entry's type spares a status read per entry; as with
+        // lstat, a link is no folder. File systems that keep no type are asked.
+        const bool isDirectory = entry->d_type == DT_UNKNOWN ? fs::isDirectory(item) : entry->d_type == DT_DIR;
+        urls.push_back(fileURL(item, isDirectory));
+    }
+    ::closedir(dir);
     return urls;
 }
 

@@ -33,7 +33,10 @@ GridView {
     currentIndex: -1
     highlightFollowsCurrentItem: false
     activeFocusOnTab: true
-    cacheBuffer: 600
+    // Cells ahead of the visible rows; made once the launch's first frame is out.
+    cacheBuffer: LaunchState.isFirstFrameShown ? 600 : 0
+    // Rows leaving the view are kept and given the next cells: scrolling makes no new cells.
+    reuseItems: true
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Documents")
     ScrollBar.vertical: ScrollBar { }

@@ -28,6 +28,9 @@ ListView {
     currentIndex: -1
     highlightFollowsCurrentItem: false
     activeFocusOnTab: true
+    // Rows ahead of the visible ones (the toolkit's usual amount); made once the launch's first
+    // frame is out.
+    cacheBuffer: LaunchState.isFirstFrameShown ? 320 : 0
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Documents")
     ScrollBar.vertical: ScrollBar { }

@@ -221,46 +221,53 @@ Page {
             onFilesChosen: screen.presentImport(false)
         }
 
-        RowLayout {
+        // The selection's bottom bar, made when the screen first selects.
+        Item {
             id: selectionBar
             objectName: "selectionBar"
             visible: screen.isEditing
             anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
 
-            BarButton {
-                objectName: "moveButton"
-                text: qsTr("Move")
-                symbol: "folder"
-                enabled: screen.selectionCount > 0
-                onClicked: screen.viewModel.showMoveToFolderPicker()
-            }
-            Item { Layout.fillWidth: true }
-            Label {
-                objectName: "selectionCountLabel"
-                text: screen.selectionCountText
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 4
-                bottomPadding: 4
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: Theme.label
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                Layout.maximumWidth: screen.width - 140
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            Item { Layout.fillWidth: true }
-            BarButton {
-                objectName: "trashButton"
-                text: qsTr("Delete")
-                symbol: "trash"
-                tint: Theme.destructive
-                enabled: screen.selectionCount > 0
-                onClicked: screen.viewModel.requestDeleteSelection()
+            Loader {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                active: screen.isEditing || item !== null
+                sourceComponent: RowLayout {
+                    BarButton {
+                        objectName: "moveButton"
+                        text: qsTr("Move")
+                        symbol: "folder"
+                        enabled: screen.selectionCount > 0
+                        onClicked: screen.viewModel.showMoveToFolderPicker()
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        objectName: "selectionCountLabel"
+                        text: screen.selectionCountText
+                        leftPadding: 8
+                        rightPadding: 8
+                        topPadding: 4
+                        bottomPadding: 4
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: Theme.label
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: screen.width - 140
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Item { Layout.fillWidth: true }
+                    BarButton {
+                        objectName: "trashButton"
+                        text: qsTr("Delete")
+                        symbol: "trash"
+                        tint: Theme.destructive
+                        enabled: screen.selectionCount > 0
+                        onClicked: screen.viewModel.requestDeleteSelection()
+                    }
+                }
             }
         }
     }

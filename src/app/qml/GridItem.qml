@@ -53,25 +53,29 @@ Item {
                 isSelected: tile.isSelected
             }
 
-            ProgressBar {
-                objectName: "progressBar"
+            // The extraction's bar, made while an extraction runs.
+            Loader {
+                active: tile.hasProgress
                 visible: tile.hasProgress && !tile.isEditing
                 width: Math.min(42, picture.pictureRect.width - 8)
                 height: 4
                 x: picture.pictureRect.x + (picture.pictureRect.width - width) / 2
                 y: picture.pictureRect.y + picture.pictureRect.height - height - 3
-                from: 0
-                to: 1
-                value: tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0
-                indeterminate: tile.hasProgress && !tile.cellViewModel.progress.hasFraction
-                background: Rectangle { radius: 2; color: Theme.fill }
-                contentItem: Item {
-                    Rectangle {
-                        width: parent.width * (tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0)
-                        height: parent.height
-                        radius: 2
-                        color: Theme.accent
-                        Behavior on width { NumberAnimation { duration: 120 } }
+                sourceComponent: ProgressBar {
+                    objectName: "progressBar"
+                    from: 0
+                    to: 1
+                    value: tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0
+                    indeterminate: tile.hasProgress && !tile.cellViewModel.progress.hasFraction
+                    background: Rectangle { radius: 2; color: Theme.fill }
+                    contentItem: Item {
+                        Rectangle {
+                            width: parent.width * (tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0)
+                            height: parent.height
+                            radius: 2
+                            color: Theme.accent
+                            Behavior on width { NumberAnimation { duration: 120 } }
+                        }
                     }
                 }
             }

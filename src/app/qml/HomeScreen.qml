@@ -21,8 +21,13 @@ Page {
 
     background: Rectangle { color: Theme.background }
 
+    // The settings cover, made on its first request.
+    property Popup settingsCover: null
+
     function openSettings() {
         homeViewModel.settingsTapped()
+        if (!settingsCover)
+            settingsCover = settingsCoverComponent.createObject(home)
         settingsCover.open()
     }
 
@@ -36,7 +41,8 @@ Page {
         target: home.rootViewController
         ignoreUnknownSignals: true
         function onDestinationRequested(destination) {
-            settingsCover.close()
+            if (home.settingsCover)
+                home.settingsCover.close()
             if (destination === "home")
                 stack.pop(null)
         }
@@ -125,33 +131,36 @@ Page {
     // MARK: - Settings
 
     // Full screen on a phone, a centred sheet on a tablet.
-    Popup {
-        id: settingsCover
-        objectName: "settingsCover"
-        parent: Overlay.overlay
-        readonly property real coverWidth: parent ? (home.isTablet ? Math.min(620, parent.width - 80) : parent.width) : 0
-        readonly property real coverHeight: parent ? (home.isTablet ? Math.min(760, parent.height - 60) : parent.height) : 0
-        x: parent ? (parent.width - coverWidth) / 2 : 0
-        y: parent ? (parent.height - coverHeight) / 2 : 0
-        width: coverWidth
-        height: coverHeight
-        padding: 0
-        modal: true
-        dim: home.isTablet
-        closePolicy: Popup.CloseOnEscape
-        background: Rectangle { color: Theme.background; radius: home.isTablet ? 16 : 0 }
-        Overlay.modal: Rectangle { color: Theme.scrim }
-        enter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
-            NumberAnimation { property: "scale"; from: 0.98; to: 1; duration: 220; easing.type: Easing.OutCubic }
-        }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
-        }
-        contentItem: Loader {
-            active: settingsCover.visible
-            sourceComponent: SettingsView {
-                onClosed: settingsCover.close()
+    Component {
+        id: settingsCoverComponent
+        Popup {
+            id: settingsCover
+            objectName: "settingsCover"
+            parent: Overlay.overlay
+            readonly property real coverWidth: parent ? (home.isTablet ? Math.min(620, parent.width - 80) : parent.width) : 0
+            readonly property real coverHeight: parent ? (home.isTablet ? Math.min(760, parent.height - 60) : parent.height) : 0
+            x: parent ? (parent.width - coverWidth) / 2 : 0
+            y: parent ? (parent.height - coverHeight) / 2 : 0
+            width: coverWidth
+            height: coverHeight
+            padding: 0
+            modal: true
+            dim: home.isTablet
+            closePolicy: Popup.CloseOnEscape
+            background: Rectangle { color: Theme.background; radius: home.isTablet ? 16 : 0 }
+            Overlay.modal: Rectangle { color: Theme.scrim }
+            enter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
+                NumberAnimation { property: "scale"; from: 0.98; to: 1; duration: 220; easing.type: Easing.OutCubic }
+            }
+            exit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
+            }
+            // The settings screen is loaded when the cover first opens, not with the home screen.
+            contentItem: Loader {
+                active: settingsCover.visible
+                source: "SettingsView.qml"
+                onLoaded: item.closed.connect(settingsCover.close)
             }
         }
     }

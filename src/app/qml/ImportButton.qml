@@ -9,7 +9,8 @@ AbstractButton {
     id: button
     objectName: "importButton"
 
-    readonly property alias menu: menu
+    // The menu (ImportMenu), loaded with its first request.
+    property QtObject menu: null
 
     signal photoLibraryChosen()
     signal filesChosen()
@@ -23,7 +24,17 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: text
-    onClicked: menu.visible ? menu.close() : menu.open()
+    onClicked: {
+        if (!menu) {
+            const component = Qt.createComponent("ImportMenu.qml")
+            menu = component.createObject(button, { button: button })
+            if (!menu) {
+                console.warn("No import menu:", component.errorString())
+                return
+            }
+        }
+        menu.visible ? menu.close() : menu.open()
+    }
 
     background: Rectangle {
         radius: height / 2
@@ -47,58 +58,6 @@ AbstractButton {
             font.pixelSize: 17
             font.weight: Font.DemiBold
             color: Theme.onAccent
-        }
-    }
-
-    component Entry: MenuItem {
-        id: entry
-        property string symbol
-        implicitHeight: 46
-        leftPadding: 14
-        rightPadding: 14
-        Accessible.name: text
-        background: Rectangle { radius: 9; color: entry.highlighted ? Theme.fill : "transparent" }
-        contentItem: RowLayout {
-            spacing: 10
-            Label {
-                Layout.fillWidth: true
-                text: entry.text
-                font.pixelSize: 16
-                color: Theme.label
-            }
-            Symbol {
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
-                name: entry.symbol
-                color: Theme.label
-                lineWidth: 1.6
-            }
-        }
-    }
-
-    Menu {
-        id: menu
-        objectName: "importMenu"
-        width: 220
-        padding: 6
-        x: (button.width - width) / 2
-        y: -height - 8
-        background: Rectangle {
-            radius: 14
-            color: Theme.card
-            border.color: Theme.separator
-        }
-        Entry {
-            objectName: "photoLibraryEntry"
-            text: qsTr("Photo Library")
-            symbol: "photo"
-            onTriggered: button.photoLibraryChosen()
-        }
-        Entry {
-            objectName: "filesEntry"
-            text: qsTr("Files")
-            symbol: "folder"
-            onTriggered: button.filesChosen()
         }
     }
 }

@@ -25,7 +25,7 @@ Item {
 
     width: Math.min(implicitWidth, parent ? parent.width - 32 : implicitWidth)
     height: 48
-    implicitWidth: row.implicitWidth + 36
+    implicitWidth: (body.item ? body.item.rowWidth : 0) + 36
     x: parent ? (parent.width - width) / 2 : 0
     y: presented ? topMargin : topMargin - 16
     z: 60
@@ -68,53 +68,63 @@ Item {
         onTriggered: popup.presented = false
     }
 
-    Rectangle {
+    // The capsule is made while the popup shows (or fades), not while it waits unseen.
+    Loader {
+        id: body
         anchors.fill: parent
-        radius: height / 2
-        color: Theme.toastBackground
-        border.width: 1
-        border.color: Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.6)
-    }
+        active: popup.presented || popup.visible
+        sourceComponent: Item {
+            readonly property real rowWidth: row.implicitWidth
 
-    Row {
-        id: row
-        anchors.centerIn: parent
-        spacing: 10
-
-        Item {
-            width: 22
-            height: 22
-            anchors.verticalCenter: parent.verticalCenter
-            visible: popup.symbol !== "" || popup.image.toString() !== ""
-
-            Symbol {
+            Rectangle {
                 anchors.fill: parent
-                visible: popup.symbol !== ""
-                name: popup.symbol
-                color: Theme.accent
-                lineWidth: 2.2
+                radius: height / 2
+                color: Theme.toastBackground
+                border.width: 1
+                border.color: Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.6)
             }
-            Image {
-                anchors.fill: parent
-                visible: popup.symbol === ""
-                source: popup.image
-                sourceSize: Qt.size(44, 44)
-                fillMode: Image.PreserveAspectFit
+
+            Row {
+                id: row
+                anchors.centerIn: parent
+                spacing: 10
+
+                Item {
+                    width: 22
+                    height: 22
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: popup.symbol !== "" || popup.image.toString() !== ""
+
+                    Symbol {
+                        anchors.fill: parent
+                        visible: popup.symbol !== ""
+                        name: popup.symbol
+                        color: Theme.accent
+                        lineWidth: 2.2
+                    }
+                    Image {
+                        anchors.fill: parent
+                        visible: popup.symbol === ""
+                        source: popup.image
+                        sourceSize: Qt.size(44, 44)
+                        fillMode: Image.PreserveAspectFit
+                    }
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: popup.text
+                    color: Theme.label
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, popup.parent ? popup.parent.width - 100 : implicitWidth)
+                }
+            }
+
+            TapHandler {
+                enabled: popup.presented
+                onTapped: popup.presented = false
             }
         }
-        Label {
-            anchors.verticalCenter: parent.verticalCenter
-            text: popup.text
-            color: Theme.label
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-            width: Math.min(implicitWidth, popup.parent ? popup.parent.width - 100 : implicitWidth)
-        }
-    }
-
-    TapHandler {
-        enabled: popup.presented
-        onTapped: popup.presented = false
     }
 }

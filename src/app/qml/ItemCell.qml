@@ -26,9 +26,8 @@ FocusScope {
     implicitHeight: body.implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: cellViewModel ? cellViewModel.name : ""
-    Accessible.description: !cellViewModel ? ""
-        : cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
+    Accessible.name: cellViewModel.name
+    Accessible.description: cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
         : cellViewModel.subtitle
     Accessible.selectable: isEditing
     Accessible.selected: isSelected

@@ -11,35 +11,43 @@ Item {
 
     // The cell whose action menu is open.
     property QtObject menuCell: null
-    readonly property alias actionMenu: menu
+    // The action menu, made on its first request.
+    property QtObject actionMenu: null
     readonly property bool isPresenting: alertLoader.item !== null || promptLoader.item !== null
-        || sheetLoader.item !== null || menu.visible
+        || sheetLoader.item !== null || (actionMenu !== null && actionMenu.visible)
 
     // MARK: - The action menu
 
     function openMenu(cellViewModel, item, x, y) {
+        if (!actionMenu) {
+            // Loaded with its first request, not with the screen.
+            const component = Qt.createComponent("ItemActionMenu.qml")
+            actionMenu = component.createObject(presenter)
+            if (!actionMenu) {
+                console.warn("No action menu:", component.errorString())
+                return
+            }
+            actionMenu.chosen.connect(act)
+        }
         menuCell = cellViewModel
-        menu.popup(item, x, y)
+        actionMenu.popup(item, x, y)
     }
 
-    ItemActionMenu {
-        id: menu
-        onChosen: (action) => {
-            const cell = presenter.menuCell
-            presenter.menuCell = null
-            if (!cell)
-                return
-            // The view-model's request runs once the menu is gone, so no sheet opens over it.
-            Qt.callLater(() => {
-                switch (action) {
-                case "share": cell.share(); break
-                case "duplicate": cell.duplicate(); break
-                case "rename": cell.requestRename(); break
-                case "move": cell.requestMove(); break
-                case "delete": cell.requestDelete(); break
-                }
-            })
-        }
+    function act(action) {
+        const cell = presenter.menuCell
+        presenter.menuCell = null
+        if (!cell)
+            return
+        // The view-model's request runs once the menu is gone, so no sheet opens over it.
+        Qt.callLater(() => {
+            switch (action) {
+            case "share": cell.share(); break
+            case "duplicate": cell.duplicate(); break
+            case "rename": cell.requestRename(); break
+            case "move": cell.requestMove(); break
+            case "delete": cell.requestDelete(); break
+            }
+        })
     }
 
     // MARK: - A cell's presentations

@@ -61,18 +61,24 @@ Item {
         border.width: 1
 
         // No thumbnail yet: a plain page with a few text lines.
-        Column {
-            visible: !picture.hasImage
-            anchors.centerIn: parent
-            spacing: Math.max(2, parent.height / 12)
-            Repeater {
-                model: 4
-                Rectangle {
-                    required property int index
-                    width: parent.parent.width * (index === 3 ? 0.35 : 0.6)
-                    height: Math.max(1, parent.parent.height / 28)
-                    radius: height / 2
-                    color: Theme.fill
+        Loader {
+            id: blankPage
+            anchors.fill: parent
+            active: thumbnail.isDocument && !picture.hasImage
+            sourceComponent: Item {
+                Column {
+                    anchors.centerIn: parent
+                    spacing: Math.max(2, blankPage.height / 12)
+                    Repeater {
+                        model: 4
+                        Rectangle {
+                            required property int index
+                            width: blankPage.width * (index === 3 ? 0.35 : 0.6)
+                            height: Math.max(1, blankPage.height / 28)
+                            radius: height / 2
+                            color: Theme.fill
+                        }
+                    }
                 }
             }
         }

@@ -90,31 +90,35 @@ Item {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            RowLayout {
+            // The extraction's bar and status line, made while an extraction runs.
+            Loader {
                 visible: row.hasProgress
-                spacing: 8
-                ProgressBar {
-                    objectName: "progressBar"
-                    Layout.preferredWidth: 90
-                    Layout.preferredHeight: 4
-                    from: 0
-                    to: 1
-                    value: row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0
-                    background: Rectangle { radius: 2; color: Theme.fill }
-                    contentItem: Item {
-                        Rectangle {
-                            width: parent.width * (row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0)
-                            height: parent.height
-                            radius: 2
-                            color: Theme.accent
+                active: row.hasProgress
+                sourceComponent: RowLayout {
+                    spacing: 8
+                    ProgressBar {
+                        objectName: "progressBar"
+                        Layout.preferredWidth: 90
+                        Layout.preferredHeight: 4
+                        from: 0
+                        to: 1
+                        value: row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0
+                        background: Rectangle { radius: 2; color: Theme.fill }
+                        contentItem: Item {
+                            Rectangle {
+                                width: parent.width * (row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0)
+                                height: parent.height
+                                radius: 2
+                                color: Theme.accent
+                            }
                         }
                     }
-                }
-                Label {
-                    objectName: "progressLabel"
-                    text: row.hasProgress ? row.cellViewModel.progressText : ""
-                    font.pixelSize: 14
-                    color: Theme.secondaryLabel
+                    Label {
+                        objectName: "progressLabel"
+                        text: row.hasProgress ? row.cellViewModel.progressText : ""
+                        font.pixelSize: 14
+                        color: Theme.secondaryLabel
+                    }
                 }
             }
             Label {
@@ -129,13 +133,17 @@ Item {
             }
         }
 
-        Symbol {
+        // A folder's disclosure chevron, made for folders only.
+        Loader {
             visible: row.isFolder && !row.isEditing
+            active: row.isFolder
             Layout.preferredWidth: 14
             Layout.preferredHeight: 14
-            name: "chevron.right"
-            color: Theme.tertiaryLabel
-            lineWidth: 2.6
+            sourceComponent: Symbol {
+                name: "chevron.right"
+                color: Theme.tertiaryLabel
+                lineWidth: 2.6
+            }
         }
     }
 

@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import Sheaf
 
 // The scene's window. The root view controller's view fills rootHost; presented controllers
-// cover it in presentationHost.
-ApplicationWindow {
+// cover it in presentationHost. A plain window: the controls' palette is set on it and reaches
+// every control inside, and the window needs no control module of its own, so it is up while the
+// engine still loads the screens' controls.
+Window {
     id: window
     visible: false
     width: 390

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Sheaf
 
 // The "ellipsis" button of a browser screen and its menu: "Select" and "New folder" (on folder
@@ -14,7 +13,8 @@ BarButton {
     property bool canSelect: true
     property bool isGrid: false
     property bool isSortedByDate: false
-    readonly property alias menu: menu
+    // The menu (PreferencesMenuPopup), loaded with its first request.
+    property QtObject menu: null
 
     signal selectRequested()
     signal newFolderRequested()
@@ -23,120 +23,15 @@ BarButton {
 
     text: qsTr("More")
     symbol: "ellipsis"
-    onClicked: menu.visible ? menu.close() : menu.open()
-
-    component Entry: MenuItem {
-        id: entry
-        property string symbol
-        property bool chosen: false
-        // Left out of the menu (the folder entries on the Recently deleted screen).
-        property bool hidden: false
-        visible: !hidden
-        implicitHeight: hidden ? 0 : 44
-        leftPadding: 12
-        rightPadding: 14
-        Accessible.name: text
-        Accessible.checkable: chosen
-        Accessible.checked: chosen
-        background: Rectangle {
-            radius: 9
-            color: entry.highlighted ? Theme.fill : "transparent"
-        }
-        contentItem: RowLayout {
-            spacing: 8
-            opacity: entry.enabled ? 1 : 0.4
-            Item {
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
-                Symbol {
-                    anchors.fill: parent
-                    visible: entry.chosen
-                    name: "checkmark"
-                    color: Theme.accent
-                    lineWidth: 2.2
-                }
-            }
-            Label {
-                Layout.fillWidth: true
-                text: entry.text
-                font.pixelSize: 16
-                color: Theme.label
-            }
-            Symbol {
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
-                name: entry.symbol
-                color: Theme.label
-                lineWidth: 1.6
+    onClicked: {
+        if (!menu) {
+            const component = Qt.createComponent("PreferencesMenuPopup.qml")
+            menu = component.createObject(button, { button: button })
+            if (!menu) {
+                console.warn("No preferences menu:", component.errorString())
+                return
             }
         }
-    }
-    component Separator: MenuSeparator {
-        property bool hidden: false
-        visible: !hidden
-        implicitHeight: hidden ? 0 : 9
-        topPadding: 4
-        bottomPadding: 4
-        contentItem: Rectangle { implicitHeight: 1; color: Theme.separator }
-    }
-
-    Menu {
-        id: menu
-        objectName: "preferencesMenu"
-        y: button.height + 6
-        x: button.width - width
-        width: 240
-        padding: 6
-        background: Rectangle {
-            radius: 14
-            color: Theme.card
-            border.color: Theme.separator
-        }
-
-        Entry {
-            objectName: "selectEntry"
-            hidden: !button.showsFolderEntries
-            enabled: button.canSelect
-            text: qsTr("Select")
-            symbol: "checkmark.circle"
-            onTriggered: button.selectRequested()
-        }
-        Entry {
-            objectName: "newFolderEntry"
-            hidden: !button.showsFolderEntries
-            text: qsTr("New folder")
-            symbol: "folder.badge.plus"
-            onTriggered: button.newFolderRequested()
-        }
-        Separator { hidden: !button.showsFolderEntries }
-        Entry {
-            objectName: "listEntry"
-            text: qsTr("List")
-            symbol: "list.bullet"
-            chosen: !button.isGrid
-            onTriggered: button.gridChosen(false)
-        }
-        Entry {
-            objectName: "gridEntry"
-            text: qsTr("Grid")
-            symbol: "square.grid.2x2"
-            chosen: button.isGrid
-            onTriggered: button.gridChosen(true)
-        }
-        Separator {}
-        Entry {
-            objectName: "nameEntry"
-            text: qsTr("Name")
-            symbol: "textformat.abc"
-            chosen: !button.isSortedByDate
-            onTriggered: button.sortByDateChosen(false)
-        }
-        Entry {
-            objectName: "dateEntry"
-            text: qsTr("Date")
-            symbol: "calendar"
-            chosen: button.isSortedByDate
-            onTriggered: button.sortByDateChosen(true)
-        }
+        menu.visible ? menu.close() : menu.open()
     }
 }

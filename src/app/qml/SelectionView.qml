@@ -29,24 +29,31 @@ Item {
     Accessible.checkable: true
     Accessible.checked: isSelected
 
-    // A light disc under the ring keeps it readable over a thumbnail.
-    Rectangle {
-        anchors.centerIn: parent
-        width: mark.markSize
-        height: mark.markSize
-        radius: width / 2
-        color: mark.isSelected ? "transparent" : Qt.rgba(1, 1, 1, mark.isGrid ? 0.85 : 0)
-    }
+    // The mark itself is made once it shows (the screen selects, or the mark fades).
+    Loader {
+        anchors.fill: parent
+        active: mark.opacity > 0
+        sourceComponent: Item {
+            // A light disc under the ring keeps it readable over a thumbnail.
+            Rectangle {
+                anchors.centerIn: parent
+                width: mark.markSize
+                height: mark.markSize
+                radius: width / 2
+                color: mark.isSelected ? "transparent" : Qt.rgba(1, 1, 1, mark.isGrid ? 0.85 : 0)
+            }
 
-    Symbol {
-        anchors.centerIn: parent
-        width: mark.markSize
-        height: mark.markSize
-        name: mark.isSelected ? "checkmark.circle.fill" : "circle"
-        color: mark.isSelected ? Theme.accent : Theme.tertiaryLabel
-        inverseColor: Theme.onAccent
-        lineWidth: 1.6
-        scale: mark.isSelected ? 1 : 0.94
-        Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutBack } }
+            Symbol {
+                anchors.centerIn: parent
+                width: mark.markSize
+                height: mark.markSize
+                name: mark.isSelected ? "checkmark.circle.fill" : "circle"
+                color: mark.isSelected ? Theme.accent : Theme.tertiaryLabel
+                inverseColor: Theme.onAccent
+                lineWidth: 1.6
+                scale: mark.isSelected ? 1 : 0.94
+                Behavior on scale { NumberAnimation { duration: 160; easing.type: Easing.OutBack } }
+            }
+        }
     }
 }

@@ -26,7 +26,8 @@ Item {
     signal hidden()
 
     width: Math.min(maximumWidth, parent ? parent.width - 32 : maximumWidth)
-    height: hasPicture ? Math.min(maximumHeight, width) : Math.min(maximumHeight, Math.max(64, content.implicitHeight + 32))
+    height: hasPicture ? Math.min(maximumHeight, width)
+        : Math.min(maximumHeight, Math.max(64, (body.item ? body.item.contentHeight : 0) + 32))
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     z: 50
@@ -70,61 +71,71 @@ Item {
         onTriggered: toast.shown = false
     }
 
-    Rectangle {
-        id: card
+    // The card is made while the toast shows (or fades), not while it waits unseen.
+    Loader {
+        id: body
         anchors.fill: parent
-        radius: 14
-        color: Theme.toastBackground
-        border.width: 1
-        border.color: Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.6)
-    }
+        active: toast.shown || toast.visible
+        sourceComponent: Item {
+            readonly property real contentHeight: content.implicitHeight
 
-    Column {
-        id: content
-        anchors.centerIn: parent
-        width: parent.width - 32
-        spacing: 14
-
-        Item {
-            visible: toast.hasPicture
-            width: parent.width
-            height: Math.min(100, toast.height * 0.4)
-
-            Symbol {
-                visible: toast.symbol !== ""
-                anchors.centerIn: parent
-                width: Math.min(parent.height, 100)
-                height: width
-                name: toast.symbol
-                color: Theme.label
-                lineWidth: 1.6
+            Rectangle {
+                id: card
+                anchors.fill: parent
+                radius: 14
+                color: Theme.toastBackground
+                border.width: 1
+                border.color: Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.6)
             }
-            Image {
-                visible: toast.symbol === "" && toast.image.toString() !== ""
+
+            Column {
+                id: content
                 anchors.centerIn: parent
-                width: Math.min(parent.height, 100)
-                height: width
-                source: toast.image
-                sourceSize: Qt.size(width * 2, height * 2)
-                fillMode: Image.Stretch
+                width: parent.width - 32
+                spacing: 14
+
+                Item {
+                    visible: toast.hasPicture
+                    width: parent.width
+                    height: Math.min(100, toast.height * 0.4)
+
+                    Symbol {
+                        visible: toast.symbol !== ""
+                        anchors.centerIn: parent
+                        width: Math.min(parent.height, 100)
+                        height: width
+                        name: toast.symbol
+                        color: Theme.label
+                        lineWidth: 1.6
+                    }
+                    Image {
+                        visible: toast.symbol === "" && toast.image.toString() !== ""
+                        anchors.centerIn: parent
+                        width: Math.min(parent.height, 100)
+                        height: width
+                        source: toast.image
+                        sourceSize: Qt.size(width * 2, height * 2)
+                        fillMode: Image.Stretch
+                    }
+                }
+
+                Label {
+                    width: parent.width
+                    text: toast.text
+                    color: Theme.label
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+            }
+
+            TapHandler {
+                enabled: toast.shown
+                onTapped: toast.shown = false
             }
         }
-
-        Label {
-            width: parent.width
-            text: toast.text
-            color: Theme.label
-            font.pixelSize: 20
-            font.weight: Font.Medium
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            maximumLineCount: 3
-            elide: Text.ElideRight
-        }
-    }
-
-    TapHandler {
-        enabled: toast.shown
-        onTapped: toast.shown = false
     }
 }

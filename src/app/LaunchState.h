@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace sheaf {
+
+// Whether the launch has drawn the first frame of the home screen. Until then screens leave out
+// what that frame does not show (cells made ahead of the visible rows for scrolling) and make it
+// once the frame is out. Outside a launch (a screen made on its own) the frame counts as drawn.
+// QML reads it as LaunchState.
+class LaunchState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool isFirstFrameShown READ isFirstFrameShown NOTIFY firstFrameShownChanged)
+
+public:
+    static LaunchState& shared();
+    static LaunchState* create(QQmlEngine*, QJSEngine*);
+
+    bool isFirstFrameShown() const { return m_firstFrameShown; }
+    void setFirstFrameShown(bool shown);
+
+signals:
+    void firstFrameShownChanged();
+
+private:
+    LaunchState() = default;
+
+    bool m_firstFrameShown = true;
+};
+
+} // namespace sheaf
