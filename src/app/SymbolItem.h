@@ -2,7 +2,9 @@
 
 // Paints a line symbol drawn on a 24 × 24 grid, scaled to the item's size: an outline stroked
 // in `color`, filled parts in `color`, and strokes in `inverseColor` drawn over the filled parts.
-// Each part is SVG path data (M, L, H, V, C, S, Q, T, A and Z, absolute or relative).
+// Each part is SVG path data (M, L, H, V, C, S, Q, T, A and Z, absolute or relative). `name`
+// picks one of the application's symbols (read once per process); a few symbols are a short text
+// instead, which `text` gives for the screen to draw.
 
 #include <QColor>
 #include <QPainterPath>
@@ -19,6 +21,8 @@ QPainterPath parseSvgPath(const QString& data);
 class SymbolItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString text READ text NOTIFY nameChanged)
     Q_PROPERTY(QString strokePath READ strokePath WRITE setStrokePath NOTIFY drawingChanged)
     Q_PROPERTY(QString fillPath READ fillPath WRITE setFillPath NOTIFY drawingChanged)
     Q_PROPERTY(QString innerPath READ innerPath WRITE setInnerPath NOTIFY drawingChanged)
@@ -28,6 +32,13 @@ class SymbolItem : public QQuickPaintedItem {
 
 public:
     explicit SymbolItem(QQuickItem* parent = nullptr);
+
+    QString name() const { return m_name; }
+    // The symbol's drawing; an unknown name draws nothing.
+    void setName(const QString& name);
+    QString text() const { return m_text; }
+    // Every symbol name there is.
+    static QStringList names();
 
     QString strokePath() const { return m_strokeData; }
     void setStrokePath(const QString& data);
@@ -45,11 +56,14 @@ public:
     void paint(QPainter* painter) override;
 
 signals:
+    void nameChanged();
     void drawingChanged();
 
 private:
     void changed();
 
+    QString m_name;
+    QString m_text;
     QString m_strokeData;
     QString m_fillData;
     QString m_innerData;

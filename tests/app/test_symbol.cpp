@@ -60,6 +60,27 @@ private slots:
         }
     }
 
+    // Every symbol the screens can name draws something, inside the 24-point grid.
+    void everySymbolDrawsInsideItsGrid()
+    {
+        const QStringList names = SymbolItem::names();
+        QVERIFY(names.contains(QStringLiteral("trash")));
+        for (const QString& name : names) {
+            SymbolItem symbol;
+            symbol.setName(name);
+            if (!symbol.text().isEmpty())
+                continue;
+            QPainterPath all = parseSvgPath(symbol.strokePath());
+            all.addPath(parseSvgPath(symbol.fillPath()));
+            all.addPath(parseSvgPath(symbol.innerPath()));
+            QVERIFY2(!all.isEmpty(), qPrintable(name));
+            QVERIFY2(QRectF(0, 0, 24, 24).contains(all.boundingRect()), qPrintable(name));
+        }
+        SymbolItem unknown;
+        unknown.setName(QStringLiteral("no.such.symbol"));
+        QVERIFY(unknown.strokePath().isEmpty() && unknown.fillPath().isEmpty() && unknown.text().isEmpty());
+    }
+
     // A filled circle with a cross drawn over it: the fill in the colour, the cross in the inverse
     // colour, nothing outside the circle; scaled from the 24-point grid to the item's size.
     void paintsFilledPartsAndStrokesOverThem()
