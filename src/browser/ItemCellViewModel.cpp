@@ -8,11 +8,6 @@
 #include <QFile>
 #include <QFutureWatcher>
 
-#include <cerrno>
-#include <cstring>
-
-#include <dirent.h>
-
 namespace sheaf {
 
 namespace {
@@ -21,23 +16,10 @@ namespace {
 // the folder: no entry's path is made.
 int entryCount(const QUrl& folder)
 {
-    DIR* dir = ::opendir(localPath(folder).c_str());
-    if (!dir)
-        return 0;
     int count = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                count = 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            ++count;
-    }
-    ::closedir(dir);
-    return count;
+    std::error_code ec;
+    fs::forEachEntry(localPath(folder), ec, [&count](const char*, fs::EntryType) { ++count; });
+    return ec ? 0 : count;
 }
 
 } // namespace

@@ -10,11 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-
-#include <dirent.h>
 
 namespace sheaf {
 
@@ -164,26 +160,17 @@ std::vector<QUrl> PDFFileManager::contentsOfDirectory(const QUrl& folder)
     if (folder.isEmpty() || !folder.isLocalFile())
         return urls;
     const std::filesystem::path path = localPath(folder);
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
-        return urls;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                urls.clear();
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        const std::filesystem::path item = path / entry->d_name;
-        // The folder's own record of the entry's type spares a status read per entry; as with
-        // lstat, a link is no folder. File systems that keep no type are asked.
-        const bool isDirectory = entry->d_type == DT_UNKNOWN ? fs::isDirectory(item) : entry->d_type == DT_DIR;
+    std::error_code ec;
+    // The folder's own record of each entry's type spares a status read per entry; as with lstat,
+    // a link is no folder. File systems that keep no type are asked.
+    fs::forEachEntry(path, ec, [&](const char* name, fs::EntryType type) {
+        const std::filesystem::path item = path / name;
+        const bool isDirectory
+            = type == fs::EntryType::unknown ? fs::isDirectory(item) : type == fs::EntryType::directory;
         urls.push_back(fileURL(item, isDirectory));
-    }
-    ::closedir(dir);
+    });
+    if (ec)
+        urls.clear();
     return urls;
 }
 

@@ -324,30 +324,39 @@ bool isSameOrInside(const Path& inner, const Path& outer)
 
 } // namespace
 
-std::vector<Path> listDirectory(const Path& folder, std::error_code& ec)
+bool forEachEntry(
+    const Path& folder, std::error_code& ec, const std::function<void(const char* name, EntryType type)>& visit)
 {
     ec.clear();
-    std::vector<Path> entries;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         ec = lastError();
-        return entries;
+        return false;
     }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (!entry) {
-            if (errno != 0) {
+            if (errno != 0)
                 ec = lastError();
-                entries.clear();
-            }
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        entries.push_back(folder / entry->d_name);
+        const EntryType type = entry->d_type == DT_UNKNOWN ? EntryType::unknown
+            : entry->d_type == DT_DIR                      ? EntryType::directory
+                                                           : EntryType::other;
+        visit(entry->d_name, type);
     }
     ::closedir(dir);
+    return !ec;
+}
+
+std::vector<Path> listDirectory(const Path& folder, std::error_code& ec)
+{
+    std::vector<Path> entries;
+    if (!forEachEntry(folder, ec, [&](const char* name, EntryType) { entries.push_back(folder / name); }))
+        entries.clear();
     return entries;
 }
 

@@ -24,6 +24,15 @@ using Clock = std::chrono::system_clock;
 std::vector<Path> listDirectory(const Path& folder, std::error_code& ec);
 std::vector<Path> listDirectory(const Path& folder);
 
+// An entry's type as its folder records it; unknown on file systems that keep none (ask
+// isDirectory then). A symbolic link is `other`, as lstat would tell.
+enum class EntryType { unknown, directory, other };
+// Calls visit(name, type) for each entry directly inside folder, in listDirectory's order, without
+// a status read or a path made per entry. An unreadable folder, or a read failing part-way, sets
+// ec (entries already visited stay visited) and returns false.
+bool forEachEntry(
+    const Path& folder, std::error_code& ec, const std::function<void(const char* name, EntryType type)>& visit);
+
 // Whether a folder is at path. A symbolic link is never followed: a link to a folder is no folder.
 bool isDirectory(const Path& path);
 // Whether anything is at path, a broken symbolic link included.
@@ -54,14 +63,14 @@ bool removeAll(const Path& path, std::error_code& ec);
 // of a fresh temporary file in target's folder and returns false (setting ec) on failure. The
 // temporary file is synced, renamed over target, and the folder synced. On any failure the
 // temporary file is removed and target is left as it was.
-bool replaceAtomically(const Path& target, const std::function<bool(const Path& temp, std::error_code& ec)>& writer,
-                       std::error_code& ec);
+bool replaceAtomically(
+    const Path& target, const std::function<bool(const Path& temp, std::error_code& ec)>& writer, std::error_code& ec);
 bool writeFileAtomically(const Path& target, const std::string& data, std::error_code& ec);
 
 // Writes a new file; fails with file_exists when anything is at target (the data is first
 // written to a temporary file, synced, then linked into place without replacing).
-bool writeNewFileAtomically(const Path& target, const std::function<bool(const Path& temp, std::error_code& ec)>& writer,
-                            std::error_code& ec);
+bool writeNewFileAtomically(
+    const Path& target, const std::function<bool(const Path& temp, std::error_code& ec)>& writer, std::error_code& ec);
 
 // While an object of this class lives, the atomic writes made on its thread (replaceAtomically,
 // writeFileAtomically, writeNewFileAtomically) leave the new file and its folder to the system's
