@@ -1,5 +1,6 @@
 #include "cli/ImportCommands.h"
 #include "cli/CliOutput.h"
+#include "cli/GuiModule.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImage>
 
 #include <cmath>
 #include <fcntl.h>
@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace sheaf::cli {
 
@@ -53,48 +52,15 @@ QString sameNameMessage()
     return L10n::localizedString(QStringLiteral("An item with the same name already exists in this location"));
 }
 
-// The picture as PNG data (8-bit RGB, no filter, zlib-compressed). Written here rather than through
-// QImage::save, which first looks through every image-format plugin installed: three times the time
-// the picture takes to draw.
-QByteArray encodePNG(const QImage& source)
+// The decoder of pictures other than JPEG, from the Qt drawing library's module; asked for by the
+// store on the first such picture. Without the module those pictures cannot be read: said once.
+PictureDecoder moduleDecoder()
 {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    QByteArray raw;
-    const qsizetype rowBytes = qsizetype(image.width()) * 3;
-    raw.reserve((rowBytes + 1) * image.height());
-    for (int y = 0; y < image.height(); ++y) {
-        raw += char(0); // filter type: none
-        raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
-    }
-    uLongf compressedSize = compressBound(uLong(raw.size()));
-    QByteArray compressed(qsizetype(compressedSize), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedSize,
-            reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 6)
-        != Z_OK)
-        return {};
-    compressed.resize(qsizetype(compressedSize));
-
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    auto be32 = [](QByteArray& out, quint32 v) {
-        out += char(v >> 24);
-        out += char(v >> 16);
-        out += char(v >> 8);
-        out += char(v);
-    };
-    auto chunk = [&](const char* type, const QByteArray& data) {
-        be32(png, quint32(data.size()));
-        const QByteArray body = QByteArray(type, 4) + data;
-        png += body;
-        be32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-    };
-    QByteArray header;
-    be32(header, quint32(image.width()));
-    be32(header, quint32(image.height()));
-    header += QByteArray("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
-    chunk("IHDR", header);
-    chunk("IDAT", compressed);
-    chunk("IEND", {});
-    return png;
+    std::string error;
+    if (const GuiModule* module = guiModule(&error))
+        return module->decodePicture;
+    std::cerr << "sheaf-cli: pictures other than JPEG cannot be read: " << error << std::endl;
+    return nullptr;
 }
 
 // Writes a new file at path: the bytes go into an unnamed file in its folder, linked in under the
@@ -150,7 +116,7 @@ int thumbnail(const QStringList& args, std::ostream& err)
     const fs::Path output = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
     if (fs::exists(output))
         return fail(err, sameNameMessage());
-    const QImage picture = ThumbnailGenerator::render(document);
+    const PDFPixels picture = ThumbnailGenerator::renderPixels(document);
     if (picture.isNull()) {
         err << "sheaf-cli: cannot draw " << args[0].toStdString() << "\n";
         return failed;
@@ -346,6 +312,7 @@ int runLibraryFreeCommand(const QString&, const QStringList& args, std::ostream&
 int runImportCommand(
     const QString& command, const QStringList& args, PDFFileManager& manager, std::ostream& out, std::ostream& err)
 {
+    imageimport::setPictureDecoderLoader(&moduleDecoder);
     return ImportCommands(manager, out, err).run(command, args);
 }
 

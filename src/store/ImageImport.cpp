@@ -2,13 +2,11 @@
 
 #include "platform/pdf/PDFDocument.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageIOHandler>
-#include <QImageReader>
 
 #include <libheif/heif.h>
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -45,40 +43,89 @@ QByteArray qtFormat(const QByteArray& head)
     return {};
 }
 
-// Decodes data with QImageReader as format, turned upright by any orientation the data records.
-QImage decodeWithQt(const QByteArray& data, const QByteArray& format)
+std::unique_ptr<PDFPage> pageOf(const DecodedPicture& picture)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    return reader.read();
+    if (picture.isNull())
+        return nullptr;
+    return PDFPage::fromPixels(reinterpret_cast<const unsigned char*>(picture.pixels.constData()), picture.width,
+        picture.height, picture.width * picture.bytesPerPixel, picture.bytesPerPixel);
 }
 
-// The EXIF orientation number of a Qt transformation read from a picture.
-int exifOrientation(QImageIOHandler::Transformations transformation)
+std::atomic<PictureDecoder> g_decoder { nullptr };
+std::atomic<PictureDecoder (*)()> g_loader { nullptr };
+std::once_flag g_loaded;
+
+// Decodes with the picture decoder; null pixels when there is none.
+DecodedPicture decode(const QByteArray& data, const char* format)
 {
-    switch (int(transformation)) {
-    case QImageIOHandler::TransformationMirror:
-        return 2;
-    case QImageIOHandler::TransformationRotate180:
-        return 3;
-    case QImageIOHandler::TransformationFlip:
-        return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90:
-        return 5;
-    case QImageIOHandler::TransformationRotate90:
-        return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90:
-        return 7;
-    case QImageIOHandler::TransformationRotate270:
-        return 8;
-    default:
+    const PictureDecoder decoder = imageimport::pictureDecoder();
+    if (!decoder)
+        return {};
+    DecodedPicture picture = decoder(data, format);
+    if (picture.isNull() || qint64(picture.width) * picture.height * 4 > kMaxDecodedBytes)
+        return {};
+    return picture;
+}
+
+std::uint16_t readUint16(const QByteArray& data, qsizetype at, bool bigEndian)
+{
+    const auto b0 = std::uint16_t(std::uint8_t(data[at]));
+    const auto b1 = std::uint16_t(std::uint8_t(data[at + 1]));
+    return bigEndian ? std::uint16_t(b0 << 8 | b1) : std::uint16_t(b1 << 8 | b0);
+}
+
+std::uint32_t readUint32(const QByteArray& data, qsizetype at, bool bigEndian)
+{
+    const std::uint32_t high = readUint16(data, at, bigEndian);
+    const std::uint32_t low = readUint16(data, at + 2, bigEndian);
+    return bigEndian ? high << 16 | low : low << 16 | high;
+}
+
+// The orientation recorded in EXIF data (the APP1 segments' contents one after another, starting
+// with "Exif\0\0"), read the way Qt's JPEG reader reads it: the first orientation entry of the
+// first ten image file directories, a short with one component between 1 and 8; 1 for anything
+// else.
+int exifOrientation(const QByteArray& exif)
+{
+    constexpr qsizetype header = 6;
+    if (!exif.startsWith(QByteArray("Exif\0\0", 6)) || exif.size() < header + 8)
         return 1;
+    bool bigEndian;
+    if (exif.mid(header, 2) == "II")
+        bigEndian = false;
+    else if (exif.mid(header, 2) == "MM")
+        bigEndian = true;
+    else
+        return 1;
+    if (readUint16(exif, header + 2, bigEndian) != 0x2a)
+        return 1;
+    qint64 offset = readUint32(exif, header + 4, bigEndian);
+    qint64 position = header + 8;
+    for (int directory = 0; directory < 10; ++directory) {
+        // Never backwards; the directory must start inside the data.
+        if (offset + header < position || offset + header >= exif.size())
+            return 1;
+        position = offset + header;
+        if (position + 2 > exif.size())
+            return 1;
+        int entries = readUint16(exif, position, bigEndian);
+        position += 2;
+        for (; entries > 0 && position + 12 <= exif.size(); --entries, position += 12) {
+            if (readUint16(exif, position, bigEndian) != 0x0112)
+                continue;
+            const int type = readUint16(exif, position + 2, bigEndian);
+            const std::uint32_t components = readUint32(exif, position + 4, bigEndian);
+            const int value = readUint16(exif, position + 8, bigEndian);
+            return components == 1 && type == 3 && value >= 1 && value <= 8 ? value : 1;
+        }
+        if (entries > 0 || position + 4 > exif.size())
+            return 1; // the directory runs past the end
+        offset = readUint32(exif, position, bigEndian);
+        position += 4;
+        if (offset == 0)
+            return 1;
     }
+    return 1;
 }
 
 // libheif, loaded on the first HEIF picture: linked in, it and its codecs (x265, aom, libde265)
@@ -153,7 +200,7 @@ Signature sniff(const QByteArray& head)
     return Signature::none;
 }
 
-QImage decodeHEIF(const QByteArray& data)
+DecodedPicture decodeHEIF(const QByteArray& data)
 {
     const HeifLibrary* lib = heif();
     if (!lib)
@@ -163,7 +210,7 @@ QImage decodeHEIF(const QByteArray& data)
         return {};
     heif_image_handle* handle = nullptr;
     heif_image* decoded = nullptr;
-    QImage image;
+    DecodedPicture image;
     lib->setMaximumImageSizeLimit(context, 1 << 15);
     if (lib->readFromMemory(context, data.constData(), std::size_t(data.size()), nullptr).code == heif_error_Ok
         && lib->primaryImageHandle(context, &handle).code == heif_error_Ok) {
@@ -182,9 +229,13 @@ QImage decodeHEIF(const QByteArray& data)
             const int h = lib->imageHeight(decoded, heif_channel_interleaved);
             const int bytesPerPixel = alpha ? 4 : 3;
             if (pixels && w > 0 && h > 0 && stride >= w * bytesPerPixel && qint64(w) * h * 4 <= kMaxDecodedBytes) {
-                image = QImage(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-                for (int y = 0; y < h && !image.isNull(); ++y)
-                    std::memcpy(image.scanLine(y), pixels + qint64(y) * stride, std::size_t(w) * bytesPerPixel);
+                image.width = w;
+                image.height = h;
+                image.bytesPerPixel = bytesPerPixel;
+                image.pixels = QByteArray(qsizetype(w) * h * bytesPerPixel, Qt::Uninitialized);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(image.pixels.data() + qsizetype(y) * w * bytesPerPixel, pixels + qint64(y) * stride,
+                        std::size_t(w) * bytesPerPixel);
             }
         }
     }
@@ -198,9 +249,81 @@ QImage decodeHEIF(const QByteArray& data)
 
 } // namespace imageimport
 
-SourceImage::SourceImage(QImage image)
-    : m_image(std::move(image))
-    , m_size(m_image.size())
+namespace imageimport {
+
+// The markers up to the first frame header, as libjpeg reads them: bytes other than a marker
+// between segments are skipped, fill bytes before a marker too.
+JpegHeader readJpegHeader(const QByteArray& data)
+{
+    JpegHeader result;
+    if (!startsWith(data, "\xff\xd8", 2))
+        return result;
+    QByteArray exif; // every APP1 segment, as Qt's reader gathers them
+    qsizetype at = 2;
+    for (;;) {
+        while (at < data.size() && std::uint8_t(data[at]) != 0xff)
+            ++at;
+        while (at < data.size() && std::uint8_t(data[at]) == 0xff)
+            ++at;
+        if (at >= data.size())
+            return {};
+        const int marker = std::uint8_t(data[at++]);
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue; // a stuffed byte or a marker without a segment
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0xda)
+            return {}; // image data or the end before any frame
+        if (at + 2 > data.size())
+            return {};
+        const int length = readUint16(data, at, true);
+        if (length < 2 || at + length > data.size())
+            return {};
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (length < 8)
+                return {};
+            const int height = readUint16(data, at + 3, true);
+            const int width = readUint16(data, at + 5, true);
+            const int components = std::uint8_t(data[at + 7]);
+            if (width <= 0 || height <= 0 || components <= 0 || length != 8 + 3 * components)
+                return {};
+            result.size = QSize(width, height);
+            result.orientation = exif.isEmpty() ? 1 : exifOrientation(exif);
+            return result;
+        }
+        if (marker == 0xe1)
+            exif.append(data.constData() + at + 2, length - 2);
+        at += length;
+    }
+}
+
+void setPictureDecoder(PictureDecoder decoder)
+{
+    g_decoder.store(decoder);
+}
+
+void setPictureDecoderLoader(PictureDecoder (*loader)())
+{
+    g_loader.store(loader);
+}
+
+PictureDecoder pictureDecoder()
+{
+    if (const PictureDecoder decoder = g_decoder.load())
+        return decoder;
+    std::call_once(g_loaded, [] {
+        if (const auto loader = g_loader.load()) {
+            PictureDecoder expected = nullptr;
+            g_decoder.compare_exchange_strong(expected, loader());
+        }
+    });
+    return g_decoder.load();
+}
+
+} // namespace imageimport
+
+SourceImage::SourceImage(DecodedPicture pixels)
+    : m_pixels(pixels.isNull() ? DecodedPicture() : std::move(pixels))
+    , m_size(m_pixels.isNull() ? QSize() : QSize(m_pixels.width, m_pixels.height))
 { }
 
 SourceImage SourceImage::fromData(const QByteArray& data)
@@ -212,25 +335,19 @@ SourceImage SourceImage::fromData(const QByteArray& data)
     case Signature::heif:
         return SourceImage(imageimport::decodeHEIF(data));
     case Signature::other:
-        return SourceImage(decodeWithQt(data, qtFormat(data.left(kSniffBytes))));
+        return SourceImage(decode(data, qtFormat(data.left(kSniffBytes)).constData()));
     case Signature::jpeg:
         break;
     }
 
     // JPEG: only the header is read here; the data goes into the document as it is.
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
-    const QSize stored = reader.size();
-    if (!reader.canRead() || stored.isEmpty())
+    const imageimport::JpegHeader header = imageimport::readJpegHeader(data);
+    if (header.size.isEmpty())
         return {};
     SourceImage source;
     source.m_jpeg = data;
-    source.m_orientation = exifOrientation(reader.transformation());
-    source.m_size = source.m_orientation >= 5 ? stored.transposed() : stored;
+    source.m_orientation = header.orientation;
+    source.m_size = source.m_orientation >= 5 ? header.size.transposed() : header.size;
     return source;
 }
 
@@ -255,11 +372,11 @@ std::unique_ptr<PDFPage> SourceImage::makePage() const
     if (isNull())
         return nullptr;
     if (m_jpeg.isEmpty())
-        return PDFPage::fromImage(m_image);
+        return pageOf(m_pixels);
     if (auto page = PDFPage::fromEncodedImage(m_jpeg, m_orientation))
         return page;
     // Data whose header the PDF layer cannot take is decoded after all.
-    return PDFPage::fromImage(decodeWithQt(m_jpeg, "jpeg"));
+    return pageOf(decode(m_jpeg, "jpeg"));
 }
 
 } // namespace sheaf

@@ -1,9 +1,14 @@
 #pragma once
 
 // Pictures that become one-page PDF documents. The kind of picture is decided by its bytes, never
-// by its name: JPEG data is kept encoded and embedded in the document as it is (its EXIF
-// orientation applied by the page, not by decoding); PNG, GIF, BMP, WebP and TIFF are decoded with
-// QImage, upright; HEIF and HEIC with libheif, upright. Anything else is no picture.
+// by its name: JPEG data is kept encoded and embedded in the document as it is (its size and EXIF
+// orientation read from its header here, the orientation applied by the page, not by decoding);
+// PNG, GIF, BMP, WebP and TIFF are decoded by the picture decoder (PictureDecoding.h: QImage, in
+// this process or in the command line's module), upright; HEIF and HEIC with libheif, upright.
+// Anything else is no picture. Nothing here needs Qt's drawing library, except the constructor
+// from a QImage (QtPictureDecoder.cpp).
+
+#include "store/PictureDecoding.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +26,8 @@ class SourceImage {
 public:
     SourceImage() = default;
     // Decoded pixels, shown as they are.
-    SourceImage(QImage image); // NOLINT(google-explicit-constructor): a picture is a source image
+    SourceImage(const QImage& image); // NOLINT(google-explicit-constructor): a picture is a source image
+    explicit SourceImage(DecodedPicture pixels);
 
     // The picture in data; a null source image when the bytes are no picture of a supported kind.
     static SourceImage fromData(const QByteArray& data);
@@ -44,7 +50,7 @@ public:
 private:
     QByteArray m_jpeg;
     int m_orientation = 1;
-    QImage m_image;
+    DecodedPicture m_pixels;
     QSize m_size;
 };
 
@@ -57,7 +63,16 @@ Signature sniff(const QByteArray& head);
 
 // The upright pixels of an HEIF or HEIC picture; null when it cannot be decoded or would take more
 // than 256 MB.
-QImage decodeHEIF(const QByteArray& data);
+DecodedPicture decodeHEIF(const QByteArray& data);
+
+// What the header of JPEG data says: the stored size (before orientation) and the EXIF orientation
+// (1-8; 1 when none is recorded or it cannot be read). An empty size when the data is no JPEG whose
+// header can be read up to its frame.
+struct JpegHeader {
+    QSize size;
+    int orientation = 1;
+};
+JpegHeader readJpegHeader(const QByteArray& data);
 
 } // namespace imageimport
 

@@ -1,7 +1,5 @@
 #include "store/ThumbnailCacheManager.h"
 
-#include "platform/pdf/MuPDFContextScope.h"
-#include "platform/pdf/PDFDocument.h"
 #include "platform/reactive/MainQueue.h"
 #include "store/ItemKinds.h"
 
@@ -92,17 +90,14 @@ void ThumbnailGenerator::waitForDone()
 
 QImage ThumbnailGenerator::render(const std::filesystem::path& document)
 {
-    // The document lives and dies on this thread: a MuPDF context of the thread's own lets the
-    // workers draw side by side without waiting on each other's locks.
-    const pdf::PrivatePDFContextScope privateContext;
-    const auto pdf = PDFDocument::open(document);
-    if (!pdf || pdf->pageCount() < 1)
+    PDFPixels pixels = renderPixels(document);
+    if (pixels.isNull())
         return {};
-    const QSizeF page = pdf->pageSize(0);
-    if (page.isEmpty())
-        return {};
-    const double fit = std::min(pointSize.width() / page.width(), pointSize.height() / page.height());
-    return pdf->renderPage(0, fit * scale);
+    // The image shares the pixels' bytes, which it keeps alive.
+    auto* bytes = new QByteArray(std::move(pixels.rgb));
+    return QImage(
+        reinterpret_cast<const uchar*>(bytes->constData()), pixels.width, pixels.height, pixels.width * 3,
+        QImage::Format_RGB888, [](void* data) { delete static_cast<QByteArray*>(data); }, bytes);
 }
 
 } // namespace sheaf

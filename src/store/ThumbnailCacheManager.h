@@ -8,6 +8,8 @@
 // ThumbnailGenerator makes the pictures: MuPDF draws the first page fitted inside 80 x 60 points
 // at scale 2 (at most 160 x 120 pixels) on a pool of worker threads, one for each core.
 
+#include "platform/pdf/PDFDocument.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -63,9 +65,12 @@ public:
     int pendingCount() const { return m_pending->load(); }
 
     // The picture, on the calling thread: the first page fitted inside pointSize x scale pixels
-    // (keeping its proportions; a smaller page is drawn larger). Null when the file is no readable
-    // PDF or has no page.
+    // (keeping its proportions; a smaller page is drawn larger), drawn by MuPDF with the
+    // annotations the file holds. Null when the file is no readable PDF or has no page.
     static QImage render(const std::filesystem::path& document);
+    // The same pixels without Qt's drawing library (ThumbnailRender.cpp): what the command line
+    // writes as the cell's picture.
+    static PDFPixels renderPixels(const std::filesystem::path& document);
 
 private:
     QThreadPool m_pool;

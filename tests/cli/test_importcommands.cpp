@@ -1,7 +1,10 @@
 // sheaf-cli import, extract and thumbnail against a real library in a temporary SHEAF_HOME.
 
+#include "../platform/PdfTestSupport.h"
 #include "cli/Cli.h"
+#include "cli/GuiModule.h"
 #include "platform/pdf/PDFDocument.h"
+#include "store/ThumbnailCacheManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +57,33 @@ class ImportCommandsTest : public QObject {
         image.fill(Qt::darkGreen);
         QVERIFY(doc->insertPage(*PDFPage::fromImage(image), 0));
         QVERIFY(doc->write(path.toStdString()));
+    }
+
+    // The sheaf-cli program of this build, run as a process of its own.
+    static QString program() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/sheaf-cli"); }
+
+    Result run(const QString& program, const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHEAF_HOME"), m_home->path());
+        process.setProcessEnvironment(environment);
+        process.start(program, args);
+        if (!process.waitForFinished(60000))
+            return { -1, {}, {} };
+        return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError()) };
+    }
+
+    // One page of text, its crop box inside the media box, turned a quarter.
+    static QByteArray rotatedDocument()
+    {
+        return pdftest::buildPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [50 60 400 700] /Rotate 90"
+            " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            pdftest::stream(
+                "", pdftest::textContent({ { 60, 650, "A turned page" }, { 60, 100, "its last line" } })) });
     }
 
     static QByteArray readAll(const QString& path)
@@ -173,6 +203,79 @@ private slots:
         QCOMPARE(cli({ "thumbnail", outside("text.pdf"), outside("other.png") }).code, 1);
         QVERIFY(!QFile::exists(outside("other.png")));
         QCOMPARE(cli({ "thumbnail", outside("doc.pdf") }).code, 2);
+    }
+
+    // The program itself loads only Qt's core library; the drawing library comes with the module,
+    // which a picture import and the PDF commands load from the program's folder.
+    void programLoadsTheDrawingLibraryOnlyWithItsModule()
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { program() });
+        QVERIFY(ldd.waitForFinished(60000));
+        const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY(libraries.contains(QLatin1String("libQt6Core")));
+        for (const char* library : { "libQt6Gui", "libEGL", "libGL", "libX11", "libxkbcommon", "libfontconfig" })
+            QVERIFY2(!libraries.contains(QLatin1String(library)), library);
+
+        QImage picture(30, 20, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 10, 10, 128));
+        QVERIFY(picture.save(outside("Red.png")));
+        Result r = run(program(), { "import", outside("Red.png") });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Red.pdf\n"));
+        const auto document = PDFDocument::open((root() + "/Red.pdf").toStdString());
+        QVERIFY(document);
+        QCOMPARE(document->pageSize(0), QSizeF(30, 20));
+
+        makePdf(outside("doc.pdf"), 300, 200);
+        r = run(program(), { "search", outside("doc.pdf"), "word" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("0 matches\n"));
+    }
+
+    // Without the module next to it the program still imports documents, and says why pictures and
+    // the PDF commands fail.
+    void missingModuleIsReported()
+    {
+        const QString alone = outside("bin/sheaf-cli");
+        QVERIFY(QDir().mkpath(outside("bin")));
+        QVERIFY(QFile::copy(program(), alone));
+        makePdf(outside("doc.pdf"), 300, 200);
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(outside("Blue.png")));
+
+        const QString missing = QStringLiteral("cannot load %1/%2").arg(outside("bin"), cli::guiModuleFileName);
+        Result r = run(alone, { "import", outside("doc.pdf"), outside("Blue.png") });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QStringLiteral("doc.pdf\n"));
+        QVERIFY2(r.err.contains("sheaf-cli: pictures other than JPEG cannot be read: " + missing), qPrintable(r.err));
+        QVERIFY(r.err.contains(outside("Blue.png") + ": " + formatMessage));
+        QVERIFY(!QFile::exists(root() + "/Blue.pdf"));
+
+        r = run(alone, { "search", outside("doc.pdf"), "word" });
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith("sheaf-cli: search is not available: " + missing), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+
+    // The command line draws the very pixels of the application's cell.
+    void thumbnailIsTheCellsPicture_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("annotations") << pdftest::foreignDocument();
+        QTest::newRow("rotated and cropped") << rotatedDocument();
+    }
+    void thumbnailIsTheCellsPicture()
+    {
+        QFETCH(QByteArray, document);
+        QVERIFY(pdftest::writeFile(outside("doc.pdf").toStdString(), document));
+        const Result r = run(program(), { "thumbnail", outside("doc.pdf"), outside("cell.png") });
+        QCOMPARE(r.code, 0);
+        const QImage written(outside("cell.png"));
+        const QImage cell = ThumbnailGenerator::render(outside("doc.pdf").toStdString());
+        QVERIFY(!cell.isNull());
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB888), cell);
     }
 
     void helpListsTheCommands()

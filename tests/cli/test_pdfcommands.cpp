@@ -2,6 +2,7 @@
 
 #include "../platform/PdfTestSupport.h"
 #include "cli/Cli.h"
+#include "cli/gui/InProcessGuiModule.h"
 #include "platform/fs/FileSystem.h"
 
 #include <QTemporaryDir>
@@ -47,6 +48,8 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("SHEAF_HOME", (m_home.path() + QStringLiteral("/home")).toUtf8());
+        // These commands run in the drawing library's module; here it is linked in.
+        cli::useGuiModule(cli::inProcessGuiModule());
     }
 
     void search()

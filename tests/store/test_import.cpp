@@ -331,6 +331,49 @@ private slots:
         QVERIFY(readFile(root() + "/Photo.pdf").contains(jpeg));
     }
 
+    // A JPEG's size and orientation are read from its header without decoding (no drawing library
+    // needed): the same as Qt's JPEG reader says, on headers of every shape.
+    void jpegHeaderAsQtReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        const QByteArray plain = encode(quadrants(64, 32), "JPEG", 90);
+        const QByteArray turned = jpegWithOrientation(quadrants(64, 32), 6);
+        QByteArray littleEndian = jpegWithOrientation(quadrants(64, 32), 8);
+        const qsizetype tiff = littleEndian.indexOf(QByteArray("MM\0\x2a", 4));
+        littleEndian.replace(tiff, 26,
+            QByteArray("II\x2a\0\x08\0\0\0"
+                       "\x01\0"
+                       "\x12\x01\x03\0\x01\0\0\0"
+                       "\x08\0\0\0"
+                       "\0\0\0\0",
+                26));
+        const QByteArray xmp = QByteArray("\xff\xe1\0\x0chttp://ns", 12);
+        QTest::newRow("no orientation") << plain;
+        QTest::newRow("orientation 6") << turned;
+        QTest::newRow("little-endian orientation 8") << littleEndian;
+        QTest::newRow("XMP before the EXIF data") << turned.left(2) + xmp + turned.mid(2);
+        QTest::newRow("junk between segments") << turned.left(2) + QByteArray("junk") + turned.mid(2);
+        QTest::newRow("orientation out of range") << jpegWithOrientation(quadrants(64, 32), 9);
+        QTest::newRow("cut before the frame") << plain.left(20);
+        QTest::newRow("start of image only") << QByteArray("\xff\xd8\xff", 3);
+    }
+    void jpegHeaderAsQtReadsIt()
+    {
+        QFETCH(QByteArray, jpeg);
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader reader(&buffer, "jpeg");
+        const QSize size = reader.size();
+        const imageimport::JpegHeader header = imageimport::readJpegHeader(jpeg);
+        QCOMPARE(header.size, size.isValid() ? size : QSize());
+        if (!size.isValid())
+            return;
+        const auto transformation = reader.transformation();
+        const QImage upright = uprightDecode(jpeg);
+        QCOMPARE(header.orientation >= 5 ? header.size.transposed() : header.size, upright.size());
+        QCOMPARE(header.orientation == 1, transformation == QImageIOHandler::TransformationNone);
+    }
+
     // A HEIC photo turned by its orientation box: decoded upright by libheif.
     void heicOrientation()
     {

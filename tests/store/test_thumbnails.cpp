@@ -1,5 +1,6 @@
 // The thumbnail cache and its generator with real documents and a real event loop.
 
+#include "../platform/PdfTestSupport.h"
 #include "ImportTestSupport.h"
 #include "StoreTestSupport.h"
 
@@ -91,6 +92,43 @@ private slots:
         const QImage picture = ThumbnailGenerator::render(toPath(path("doc.pdf")));
         QCOMPARE(picture.size(), expected);
         QVERIFY(sameQuadrants(picture, quadrants(width, height)));
+    }
+
+    // The picture is drawn by MuPDF alone (so the command line needs no drawing library); on a page
+    // without annotations it is the very image of the page drawn by the viewer's renderer, whatever
+    // the page's boxes and rotation.
+    void pictureIsThePageAsTheViewerDrawsIt_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        for (int rotation : { 0, 90, 180, 270 }) {
+            QTest::addRow("cropped, rotated %d", rotation) << pdftest::buildPdf(
+                { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [50 60 400 700] /Rotate "
+                        + QByteArray::number(rotation) + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                    pdftest::stream("",
+                        pdftest::textContent(
+                            { { 60, 650, "A turned page" }, { 200, 300, "middle" }, { 60, 100, "last" } })) });
+        }
+        QTest::newRow("text pages") << pdftest::textDocument(3);
+    }
+    void pictureIsThePageAsTheViewerDrawsIt()
+    {
+        QFETCH(QByteArray, document);
+        QVERIFY(writeFile(path("doc.pdf"), document));
+        const QImage picture = ThumbnailGenerator::render(toPath(path("doc.pdf")));
+        QVERIFY(!picture.isNull());
+        const auto pdf = PDFDocument::open(toPath(path("doc.pdf")));
+        const QSizeF page = pdf->pageSize(0);
+        const double fit = std::min(80 / page.width(), 60 / page.height());
+        QCOMPARE(picture, pdf->renderPage(0, fit * 2));
+
+        const PDFPixels pixels = ThumbnailGenerator::renderPixels(toPath(path("doc.pdf")));
+        QCOMPARE(QSize(pixels.width, pixels.height), picture.size());
+        QCOMPARE(pixels.rgb,
+            QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.bytesPerLine() * picture.height()));
+        // The PNG form decodes to the same pixels.
+        QCOMPARE(QImage::fromData(encodePNG(pixels), "png").convertToFormat(QImage::Format_RGB888), picture);
     }
 
     void noPictureForWhatCannotBeDrawn_data()

@@ -30,12 +30,18 @@ using pdf::DocCore;
 using pdf::messageSize;
 using pdf::threadContext;
 
-void copyMessage(fz_context* ctx, char* message)
+} // namespace
+
+void pdf::copyMessage(fz_context* ctx, char* message)
 {
     if (!message)
         return;
     std::snprintf(message, messageSize, "%s", fz_caught_message(ctx));
 }
+
+namespace {
+
+using pdf::copyMessage;
 
 // --- a stream over a file descriptor, read with pread ------------------------------------------
 
@@ -458,10 +464,12 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
     return rc;
 }
 
+} // namespace
+
 // An image of width x height pixels from 8-bit RGB samples (3 or 4 bytes a pixel; the fourth byte,
 // when present, is straight alpha). Transparency becomes a soft mask: MuPDF's image writer drops
 // the alpha channel of a pixmap, but writes an image's mask as /SMask.
-fz_image* mu_imageFromPixels(fz_context* ctx, const unsigned char* pixels, int width, int height, int stride,
+fz_image* pdf::imageFromPixels(fz_context* ctx, const unsigned char* pixels, int width, int height, int stride,
     int bytesPerPixel, int hasTransparency)
 {
     fz_pixmap* color = nullptr;
@@ -508,10 +516,15 @@ fz_image* mu_imageFromPixels(fz_context* ctx, const unsigned char* pixels, int w
     return image;
 }
 
-void mu_dropImage(fz_context* ctx, fz_image* image)
+void pdf::dropImage(fz_context* ctx, fz_image* image)
 {
     fz_drop_image(ctx, image);
 }
+
+namespace {
+
+using pdf::dropImage;
+using pdf::imageFromPixels;
 
 // Adds a page of width x height points that shows image over its whole area, placed by the content
 // matrix `placement`, at index `at`.
@@ -588,419 +601,6 @@ int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* 
     }
     fz_catch(ctx)
     {
-        rc = -1;
-    }
-    return rc;
-}
-
-// --- annotations read from the file -------------------------------------------------------------
-
-enum Subtype { subtypeInk, subtypeHighlight, subtypeUnderline, subtypeStrikeOut, subtypeOther };
-
-constexpr int maxAnnotationsPerPage = 20000;
-constexpr std::size_t maxInkPoints = 4u << 20;
-constexpr std::int64_t maxPicturePixels = 16 << 20;
-
-struct RawAnnotation {
-    int number = 0;
-    int subtype = subtypeOther;
-    fz_rect rect {};
-    int hasInset = 0;
-    float inset[4] {}; // left, top, right, bottom
-    int colorCount = -1; // -1: no colour given
-    float color[4] {};
-    float opacity = 1;
-    int hasBorder = 0;
-    float border = 1;
-    int pathStart = 0;
-    int pathCount = 0;
-    int quadStart = 0;
-    int quadCount = 0;
-    fz_pixmap* picture = nullptr;
-    fz_pixmap* pictureMask = nullptr;
-};
-
-struct RawAnnotations {
-    std::vector<RawAnnotation> items;
-    std::vector<int> pathLengths; // points per ink path
-    std::vector<float> points; // x, y pairs
-    std::vector<float> quads; // 8 numbers a quadrilateral
-};
-
-int subtypeOf(fz_context* ctx, pdf_obj* annot)
-{
-    pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
-    if (pdf_name_eq(ctx, subtype, PDF_NAME(Ink)))
-        return subtypeInk;
-    if (pdf_name_eq(ctx, subtype, PDF_NAME(Highlight)))
-        return subtypeHighlight;
-    if (pdf_name_eq(ctx, subtype, PDF_NAME(Underline)))
-        return subtypeUnderline;
-    if (pdf_name_eq(ctx, subtype, PDF_NAME(StrikeOut)))
-        return subtypeStrikeOut;
-    return subtypeOther;
-}
-
-// The picture of an ink annotation without ink paths whose normal appearance draws one image (a
-// placed signature): its colour and mask pixmaps. Left null for anything else.
-void mu_loadPicture(fz_context* ctx, pdf_document* doc, pdf_obj* annot, RawAnnotation* raw)
-{
-    fz_image* image = nullptr;
-    fz_var(image);
-    fz_try(ctx)
-    {
-        pdf_obj* normal = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
-        pdf_obj* xobjects = pdf_dict_get(ctx, pdf_dict_get(ctx, normal, PDF_NAME(Resources)), PDF_NAME(XObject));
-        if (pdf_is_stream(ctx, normal) && pdf_dict_len(ctx, xobjects) == 1) {
-            pdf_obj* xobject = pdf_dict_get_val(ctx, xobjects, 0);
-            if (pdf_is_stream(ctx, xobject)
-                && pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image))) {
-                image = pdf_load_image(ctx, doc, xobject);
-                if (std::int64_t(image->w) * image->h <= maxPicturePixels && image->w > 0 && image->h > 0) {
-                    raw->picture = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-                    if (image->mask && image->mask->w == image->w && image->mask->h == image->h)
-                        raw->pictureMask
-                            = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
-                }
-            }
-        }
-    }
-    fz_always(ctx)
-    {
-        fz_drop_image(ctx, image);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_pixmap(ctx, raw->picture);
-        raw->picture = nullptr;
-        fz_drop_pixmap(ctx, raw->pictureMask);
-        raw->pictureMask = nullptr;
-    }
-}
-
-// Reads the annotations of the four subtypes on page `index` into *out. 0 on success.
-int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotations* out)
-{
-    int rc = 0;
-    fz_var(rc);
-    fz_try(ctx)
-    {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
-        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        const int count = std::min(pdf_array_len(ctx, annots), maxAnnotationsPerPage);
-        for (int i = 0; i < count; ++i) {
-            pdf_obj* ref = pdf_array_get(ctx, annots, i);
-            // Direct dictionaries in Annots are rare and cannot be told apart once rewritten: they
-            // stay as they are, like every other annotation.
-            if (!pdf_is_indirect(ctx, ref) || !pdf_is_dict(ctx, ref))
-                continue;
-            const int subtype = subtypeOf(ctx, ref);
-            if (subtype == subtypeOther)
-                continue;
-            const int number = pdf_to_num(ctx, ref);
-            bool seen = false;
-            for (const RawAnnotation& other : out->items)
-                seen = seen || other.number == number;
-            if (seen)
-                continue;
-
-            RawAnnotation raw;
-            raw.number = number;
-            raw.subtype = subtype;
-            raw.rect = pdf_dict_get_rect(ctx, ref, PDF_NAME(Rect));
-            pdf_obj* inset = pdf_dict_gets(ctx, ref, "RD");
-            if (pdf_array_len(ctx, inset) == 4) {
-                raw.hasInset = 1;
-                for (int k = 0; k < 4; ++k)
-                    raw.inset[k] = pdf_to_real(ctx, pdf_array_get(ctx, inset, k));
-            }
-            pdf_obj* color = pdf_dict_get(ctx, ref, PDF_NAME(C));
-            if (pdf_is_array(ctx, color)) {
-                const int n = pdf_array_len(ctx, color);
-                raw.colorCount = (n == 0 || n == 1 || n == 3 || n == 4) ? n : -1;
-                for (int k = 0; k < n && k < 4; ++k)
-                    raw.color[k] = pdf_to_real(ctx, pdf_array_get(ctx, color, k));
-            }
-            pdf_obj* opacity = pdf_dict_get(ctx, ref, PDF_NAME(CA));
-            if (pdf_is_number(ctx, opacity))
-                raw.opacity = pdf_to_real(ctx, opacity);
-            pdf_obj* bs = pdf_dict_get(ctx, ref, PDF_NAME(BS));
-            pdf_obj* border = pdf_dict_get(ctx, ref, PDF_NAME(Border));
-            raw.hasBorder = 1;
-            if (pdf_is_number(ctx, pdf_dict_get(ctx, bs, PDF_NAME(W))))
-                raw.border = pdf_to_real(ctx, pdf_dict_get(ctx, bs, PDF_NAME(W)));
-            else if (pdf_array_len(ctx, border) >= 3)
-                raw.border = pdf_to_real(ctx, pdf_array_get(ctx, border, 2));
-            else if (!pdf_is_dict(ctx, bs))
-                raw.hasBorder = 0;
-
-            if (subtype == subtypeInk) {
-                pdf_obj* inkList = pdf_dict_get(ctx, ref, PDF_NAME(InkList));
-                raw.pathStart = int(out->pathLengths.size());
-                const int paths = pdf_array_len(ctx, inkList);
-                for (int p = 0; p < paths; ++p) {
-                    pdf_obj* stroke = pdf_array_get(ctx, inkList, p);
-                    const int n = pdf_array_len(ctx, stroke) / 2;
-                    if (n <= 0 || out->points.size() / 2 + std::size_t(n) > maxInkPoints)
-                        continue;
-                    for (int k = 0; k < n; ++k) {
-                        out->points.push_back(pdf_to_real(ctx, pdf_array_get(ctx, stroke, 2 * k)));
-                        out->points.push_back(pdf_to_real(ctx, pdf_array_get(ctx, stroke, 2 * k + 1)));
-                    }
-                    out->pathLengths.push_back(n);
-                    ++raw.pathCount;
-                }
-                if (raw.pathCount == 0)
-                    mu_loadPicture(ctx, doc, ref, &raw);
-            } else {
-                pdf_obj* quads = pdf_dict_get(ctx, ref, PDF_NAME(QuadPoints));
-                raw.quadStart = int(out->quads.size() / 8);
-                const int n = std::min(pdf_array_len(ctx, quads) / 8, 100000);
-                for (int k = 0; k < 8 * n; ++k)
-                    out->quads.push_back(pdf_to_real(ctx, pdf_array_get(ctx, quads, k)));
-                raw.quadCount = n;
-            }
-            out->items.push_back(raw);
-        }
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    return rc;
-}
-
-void mu_dropPixmap(fz_context* ctx, fz_pixmap* pixmap)
-{
-    fz_drop_pixmap(ctx, pixmap);
-}
-
-// --- annotations written to the document --------------------------------------------------------
-
-struct AnnotationSpec {
-    int subtype = subtypeInk;
-    int keepNumber = 0; // an unchanged annotation: referenced again as it is
-    int reuseNumber = 0; // a changed annotation: its object is replaced
-    fz_rect rect {};
-    int hasInset = 0;
-    float inset[4] {};
-    int transparent = 0;
-    float color[3] {};
-    float opacity = 1;
-    int hasBorder = 0;
-    float border = 1;
-    const float* points = nullptr;
-    const int* pathLengths = nullptr;
-    int pathCount = 0;
-    const float* quads = nullptr;
-    int quadCount = 0;
-    const char* appearance = nullptr;
-    std::size_t appearanceLength = 0;
-    int multiply = 0;
-    fz_image* picture = nullptr;
-};
-
-int containsNumber(const int* numbers, int count, int number)
-{
-    for (int i = 0; i < count; ++i) {
-        if (numbers[i] == number)
-            return 1;
-    }
-    return 0;
-}
-
-// An annotation dictionary for spec, based on `base` (the replaced annotation, whose other entries
-// are kept) or new.
-pdf_obj* mu_annotationDict(
-    fz_context* ctx, pdf_document* doc, pdf_obj* pageRef, const AnnotationSpec* spec, pdf_obj* base)
-{
-    pdf_obj* dict = nullptr;
-    pdf_obj* form = nullptr;
-    pdf_obj* formRef = nullptr;
-    pdf_obj* imageRef = nullptr;
-    fz_buffer* contents = nullptr;
-    fz_var(dict);
-    fz_var(form);
-    fz_var(formRef);
-    fz_var(imageRef);
-    fz_var(contents);
-    fz_try(ctx)
-    {
-        if (base) {
-            dict = pdf_copy_dict(ctx, base);
-            static const char* const replaced[]
-                = { "AP", "AS", "InkList", "QuadPoints", "Rect", "C", "CA", "BS", "Border", "RD" };
-            for (const char* key : replaced)
-                pdf_dict_dels(ctx, dict, key);
-        } else {
-            dict = pdf_new_dict(ctx, doc, 12);
-            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Annot));
-            pdf_obj* subtype = spec->subtype == subtypeInk ? PDF_NAME(Ink)
-                : spec->subtype == subtypeHighlight        ? PDF_NAME(Highlight)
-                : spec->subtype == subtypeUnderline        ? PDF_NAME(Underline)
-                                                           : PDF_NAME(StrikeOut);
-            pdf_dict_put(ctx, dict, PDF_NAME(Subtype), subtype);
-            pdf_dict_put_int(ctx, dict, PDF_NAME(F), 4); // print
-            if (pageRef)
-                pdf_dict_put(ctx, dict, PDF_NAME(P), pageRef);
-        }
-        pdf_dict_put_rect(ctx, dict, PDF_NAME(Rect), spec->rect);
-        pdf_obj* color = pdf_dict_put_array(ctx, dict, PDF_NAME(C), 3);
-        if (!spec->transparent) {
-            for (float c : spec->color)
-                pdf_array_push_real(ctx, color, c);
-        }
-        pdf_dict_put_real(ctx, dict, PDF_NAME(CA), spec->opacity);
-        if (spec->hasBorder) {
-            pdf_obj* bs = pdf_dict_put_dict(ctx, dict, PDF_NAME(BS), 2);
-            pdf_dict_put_real(ctx, bs, PDF_NAME(W), spec->border);
-            pdf_dict_put(ctx, bs, PDF_NAME(S), PDF_NAME(S));
-        }
-        if (spec->hasInset) {
-            pdf_obj* array = pdf_new_array(ctx, doc, 4);
-            for (float v : spec->inset)
-                pdf_array_push_real(ctx, array, v);
-            pdf_dict_puts_drop(ctx, dict, "RD", array);
-        }
-        if (spec->subtype == subtypeInk) {
-            pdf_obj* inkList = pdf_dict_put_array(ctx, dict, PDF_NAME(InkList), spec->pathCount);
-            const float* p = spec->points;
-            for (int i = 0; i < spec->pathCount; ++i) {
-                pdf_obj* stroke = pdf_array_push_array(ctx, inkList, 2 * spec->pathLengths[i]);
-                for (int k = 0; k < 2 * spec->pathLengths[i]; ++k)
-                    pdf_array_push_real(ctx, stroke, *p++);
-            }
-        } else {
-            pdf_obj* quads = pdf_dict_put_array(ctx, dict, PDF_NAME(QuadPoints), 8 * spec->quadCount);
-            for (int k = 0; k < 8 * spec->quadCount; ++k)
-                pdf_array_push_real(ctx, quads, spec->quads[k]);
-        }
-
-        // The normal appearance: a form over the annotation's rectangle, in page points.
-        form = pdf_new_dict(ctx, doc, 4);
-        pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
-        pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
-        pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), spec->rect);
-        pdf_obj* resources = pdf_dict_put_dict(ctx, form, PDF_NAME(Resources), 2);
-        if (spec->opacity < 1 || spec->multiply) {
-            pdf_obj* states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 1);
-            pdf_obj* state = pdf_dict_puts_dict(ctx, states, "GS0", 3);
-            pdf_dict_put_real(ctx, state, PDF_NAME(CA), spec->opacity);
-            pdf_dict_put_real(ctx, state, PDF_NAME(ca), spec->opacity);
-            if (spec->multiply)
-                pdf_dict_put(ctx, state, PDF_NAME(BM), PDF_NAME(Multiply));
-        }
-        if (spec->picture) {
-            imageRef = pdf_add_image(ctx, doc, spec->picture);
-            pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
-            pdf_dict_puts(ctx, xobjects, "Im0", imageRef);
-        }
-        contents = fz_new_buffer_from_copied_data(
-            ctx, reinterpret_cast<const unsigned char*>(spec->appearance), spec->appearanceLength);
-        formRef = pdf_add_stream(ctx, doc, contents, form, 0);
-        pdf_obj* ap = pdf_dict_put_dict(ctx, dict, PDF_NAME(AP), 1);
-        pdf_dict_put(ctx, ap, PDF_NAME(N), formRef);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_buffer(ctx, contents);
-        pdf_drop_obj(ctx, formRef);
-        pdf_drop_obj(ctx, form);
-        pdf_drop_obj(ctx, imageRef);
-    }
-    fz_catch(ctx)
-    {
-        pdf_drop_obj(ctx, dict);
-        fz_rethrow(ctx);
-    }
-    return dict;
-}
-
-// Replaces the annotations of the four subtypes on page `index`: those numbered in `removed` leave
-// the page's Annots (with their pop-ups, unless kept), then specs are added in order; numbers[i]
-// receives the object number of specs[i]. Every other entry of Annots stays where it is. The new
-// Annots array is put in place last, so a failure leaves the page as it was (at most objects that
-// nothing refers to are left behind). 0 on success.
-int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const AnnotationSpec* specs, int count,
-    const int* removed, int removedCount, int* numbers, char* message)
-{
-    pdf_obj* annots = nullptr;
-    pdf_obj* dict = nullptr;
-    pdf_obj* ref = nullptr;
-    pdf_obj* base = nullptr;
-    int rc = 0;
-    fz_var(annots);
-    fz_var(dict);
-    fz_var(ref);
-    fz_var(base);
-    fz_var(rc);
-    fz_try(ctx)
-    {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
-        pdf_obj* pageRef = pdf_is_indirect(ctx, page) ? page : nullptr;
-        pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-        const int oldCount = pdf_array_len(ctx, old);
-        annots = pdf_new_array(ctx, doc, oldCount + count);
-        for (int i = 0; i < oldCount; ++i) {
-            pdf_obj* entry = pdf_array_get(ctx, old, i);
-            const int number = pdf_to_num(ctx, entry);
-            if (number && containsNumber(removed, removedCount, number))
-                continue;
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Subtype)), PDF_NAME(Popup))) {
-                const int parent = pdf_to_num(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Parent)));
-                bool kept = false;
-                for (int k = 0; k < count; ++k)
-                    kept = kept || specs[k].keepNumber == parent || specs[k].reuseNumber == parent;
-                if (parent && containsNumber(removed, removedCount, parent) && !kept)
-                    continue;
-            }
-            pdf_array_push(ctx, annots, entry);
-        }
-        for (int i = 0; i < count; ++i) {
-            const AnnotationSpec* spec = &specs[i];
-            if (spec->keepNumber) {
-                ref = pdf_new_indirect(ctx, doc, spec->keepNumber, 0);
-                // A document repaired since it was read may have lost the object: made anew then.
-                if (!pdf_is_dict(ctx, ref) || subtypeOf(ctx, ref) != spec->subtype) {
-                    pdf_drop_obj(ctx, ref);
-                    ref = nullptr;
-                    dict = mu_annotationDict(ctx, doc, pageRef, spec, nullptr);
-                    ref = pdf_add_object(ctx, doc, dict);
-                }
-            } else if (spec->reuseNumber) {
-                base = pdf_load_object(ctx, doc, spec->reuseNumber);
-                dict = mu_annotationDict(ctx, doc, pageRef, spec, pdf_is_dict(ctx, base) ? base : nullptr);
-                pdf_update_object(ctx, doc, spec->reuseNumber, dict);
-                ref = pdf_new_indirect(ctx, doc, spec->reuseNumber, 0);
-            } else {
-                dict = mu_annotationDict(ctx, doc, pageRef, spec, nullptr);
-                ref = pdf_add_object(ctx, doc, dict);
-            }
-            numbers[i] = pdf_to_num(ctx, ref);
-            pdf_array_push(ctx, annots, ref);
-            pdf_drop_obj(ctx, ref);
-            ref = nullptr;
-            pdf_drop_obj(ctx, dict);
-            dict = nullptr;
-            pdf_drop_obj(ctx, base);
-            base = nullptr;
-        }
-        // The page gets an array of its own: an indirect one may be shared with other pages.
-        if (pdf_array_len(ctx, annots) > 0)
-            pdf_dict_put(ctx, page, PDF_NAME(Annots), annots);
-        else if (old)
-            pdf_dict_del(ctx, page, PDF_NAME(Annots));
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, annots);
-        pdf_drop_obj(ctx, dict);
-        pdf_drop_obj(ctx, ref);
-        pdf_drop_obj(ctx, base);
-    }
-    fz_catch(ctx)
-    {
-        copyMessage(ctx, message);
         rc = -1;
     }
     return rc;
@@ -1088,258 +688,6 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, std::error_co
     return true;
 }
 
-QByteArray number(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    QByteArray text = QByteArray::number(value, 'f', 4);
-    while (text.contains('.') && (text.endsWith('0') || text.endsWith('.')))
-        text.chop(1);
-    if (text == "-0")
-        text = "0";
-    return text;
-}
-
-QByteArray point(QPointF p)
-{
-    return number(p.x()) + ' ' + number(p.y());
-}
-
-// The connected polylines of a path in page points (an ink list): a move to the current point
-// continues the polyline, curves are flattened.
-std::vector<QPolygonF> polylines(const QPainterPath& path)
-{
-    std::vector<QPolygonF> lines;
-    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
-        if (polygon.isEmpty())
-            continue;
-        if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == polygon.first())
-            lines.back() += polygon.mid(1);
-        else
-            lines.push_back(polygon);
-    }
-    return lines;
-}
-
-QPolygonF quadInPage(const QPolygonF& quad, QPointF origin)
-{
-    return quad.translated(origin);
-}
-
-fz_rect toFzRect(const QRectF& r)
-{
-    const QRectF n = r.normalized();
-    return fz_make_rect(float(n.left()), float(n.top()), float(n.right()), float(n.bottom()));
-}
-
-// What one annotation becomes in the file: the plain data of an AnnotationSpec and the storage its
-// pointers refer to.
-struct AnnotationData {
-    AnnotationSpec spec;
-    std::vector<float> points;
-    std::vector<int> pathLengths;
-    std::vector<float> quads;
-    QByteArray appearance;
-};
-
-// The bounds, when the rectangle holds more than them (a stroke's width, quadrilaterals beyond
-// them), ride along as the differences to the rectangle (left, top, right, bottom).
-void setInset(AnnotationSpec& spec, const QRectF& bounds)
-{
-    const QRectF r = QRectF(QPointF(spec.rect.x0, spec.rect.y0), QPointF(spec.rect.x1, spec.rect.y1));
-    spec.inset[0] = float(bounds.left() - r.left());
-    spec.inset[1] = float(r.bottom() - bounds.bottom());
-    spec.inset[2] = float(r.right() - bounds.right());
-    spec.inset[3] = float(bounds.top() - r.top());
-    spec.hasInset = 0;
-    for (float& v : spec.inset) {
-        v = std::max(0.0f, v);
-        spec.hasInset = spec.hasInset || v > 0;
-    }
-}
-
-void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context* ctx)
-{
-    AnnotationSpec& spec = data.spec;
-    const QString type = annotation.type();
-    spec.subtype = type == QLatin1String("Ink") ? subtypeInk
-        : type == QLatin1String("Highlight")    ? subtypeHighlight
-        : type == QLatin1String("Underline")    ? subtypeUnderline
-                                                : subtypeStrikeOut;
-    const QColor color = annotation.color().toRgb();
-    spec.transparent = !annotation.color().isValid() || annotation.color().alpha() == 0;
-    spec.color[0] = float(color.redF());
-    spec.color[1] = float(color.greenF());
-    spec.color[2] = float(color.blueF());
-    spec.opacity = spec.transparent ? 1.0f : float(color.alphaF());
-    // Without a border an ink stroke is drawn one point wide, as other readers draw it.
-    spec.hasBorder = annotation.border().has_value();
-    spec.border = annotation.border() ? float(annotation.border()->lineWidth) : 1.0f;
-    const QRectF bounds = annotation.bounds().normalized();
-    const QByteArray rgb = number(color.redF()) + ' ' + number(color.greenF()) + ' ' + number(color.blueF());
-    QByteArray& ap = data.appearance;
-    ap = "q\n";
-    if (spec.opacity < 1 || spec.subtype == subtypeHighlight)
-        ap += "/GS0 gs\n";
-
-    if (const auto* picture = dynamic_cast<const PDFImageAnnotation*>(&annotation)) {
-        spec.rect = toFzRect(bounds);
-        const QImage image = picture->image();
-        if (!image.isNull() && bounds.width() > 0 && bounds.height() > 0) {
-            const bool transparent = image.hasAlphaChannel();
-            const QImage pixels = image.convertToFormat(transparent ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            spec.picture = mu_imageFromPixels(ctx, pixels.constBits(), pixels.width(), pixels.height(),
-                int(pixels.bytesPerLine()), pixels.depth() / 8, transparent ? 1 : 0);
-        }
-        if (spec.picture)
-            ap += number(bounds.width()) + " 0 0 " + number(bounds.height()) + ' ' + point(bounds.topLeft())
-                + " cm\n/Im0 Do\n";
-    } else if (spec.subtype == subtypeInk) {
-        QRectF visible;
-        const QPointF origin = bounds.topLeft();
-        if (!spec.transparent && !annotation.paths().empty())
-            ap += "1 J 1 j " + number(spec.border) + " w " + rgb + " RG\n";
-        for (const QPainterPath& relative : annotation.paths()) {
-            const QPainterPath path = relative.translated(origin);
-            visible = visible.isNull() ? path.controlPointRect() : visible.united(path.controlPointRect());
-            for (const QPolygonF& line : polylines(path)) {
-                data.pathLengths.push_back(int(line.size()));
-                for (const QPointF& p : line) {
-                    data.points.push_back(float(p.x()));
-                    data.points.push_back(float(p.y()));
-                }
-            }
-            for (int i = 0; i < path.elementCount(); ++i) {
-                const QPainterPath::Element e = path.elementAt(i);
-                if (e.isMoveTo()) {
-                    ap += point(e) + " m\n";
-                } else if (e.isLineTo()) {
-                    ap += point(e) + " l\n";
-                } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-                    ap += point(e) + ' ' + point(path.elementAt(i + 1)) + ' ' + point(path.elementAt(i + 2)) + " c\n";
-                    i += 2;
-                }
-            }
-        }
-        if (!spec.transparent && !annotation.paths().empty())
-            ap += "S\n";
-        // The rectangle holds the whole stroke; the bounds (the centre line's box) ride along as the
-        // differences to it.
-        const double margin = spec.border / 2.0 + 1.0;
-        QRectF rect = bounds;
-        if (!visible.isNull())
-            rect = rect.united(visible.adjusted(-margin, -margin, margin, margin));
-        spec.rect = toFzRect(rect);
-        setInset(spec, bounds);
-    } else {
-        std::vector<QPolygonF> quads;
-        if (annotation.quadrilateralPoints().empty()) {
-            quads.push_back(
-                QPolygonF({ QPointF(bounds.left(), bounds.bottom()), QPointF(bounds.right(), bounds.bottom()),
-                    QPointF(bounds.left(), bounds.top()), QPointF(bounds.right(), bounds.top()) }));
-        } else {
-            for (const QPolygonF& q : annotation.quadrilateralPoints())
-                quads.push_back(quadInPage(q, bounds.topLeft()));
-        }
-        QRectF rect = bounds;
-        if (spec.subtype == subtypeHighlight) {
-            spec.multiply = 1;
-            ap += rgb + " rg\n";
-        } else {
-            ap += rgb + " RG\n";
-        }
-        for (const QPolygonF& q : quads) {
-            if (q.size() != 4)
-                continue;
-            rect = rect.united(q.boundingRect());
-            for (const QPointF& p : q) {
-                data.quads.push_back(float(p.x()));
-                data.quads.push_back(float(p.y()));
-            }
-            if (spec.transparent)
-                continue;
-            if (spec.subtype == subtypeHighlight) {
-                ap += point(q[0]) + " m " + point(q[1]) + " l " + point(q[3]) + " l " + point(q[2]) + " l h f\n";
-            } else {
-                const QRectF box = q.boundingRect();
-                const double thickness = markupLineWidth(box.height());
-                const double y = spec.subtype == subtypeUnderline ? box.top() + thickness / 2 : box.center().y();
-                ap += number(thickness) + " w " + point(QPointF(box.left(), y)) + " m " + point(QPointF(box.right(), y))
-                    + " l S\n";
-            }
-        }
-        spec.rect = toFzRect(rect);
-        setInset(spec, bounds);
-    }
-    ap += "Q\n";
-    spec.points = data.points.data();
-    spec.pathLengths = data.pathLengths.data();
-    spec.pathCount = int(data.pathLengths.size());
-    spec.quads = data.quads.data();
-    spec.quadCount = int(data.quads.size() / 8);
-    spec.appearance = ap.constData();
-    spec.appearanceLength = std::size_t(ap.size());
-}
-
-QColor colorFromRaw(const RawAnnotation& raw, const QColor& fallback)
-{
-    const double alpha = std::clamp(double(raw.opacity), 0.0, 1.0);
-    auto clamp = [](float v) { return std::clamp(double(v), 0.0, 1.0); };
-    QColor color;
-    switch (raw.colorCount) {
-    case 0:
-        return Qt::transparent;
-    case 1:
-        color = QColor::fromRgbF(clamp(raw.color[0]), clamp(raw.color[0]), clamp(raw.color[0]));
-        break;
-    case 3:
-        color = QColor::fromRgbF(clamp(raw.color[0]), clamp(raw.color[1]), clamp(raw.color[2]));
-        break;
-    case 4: {
-        const double k = clamp(raw.color[3]);
-        color = QColor::fromRgbF((1 - clamp(raw.color[0])) * (1 - k), (1 - clamp(raw.color[1])) * (1 - k),
-            (1 - clamp(raw.color[2])) * (1 - k));
-        break;
-    }
-    default:
-        color = fallback;
-    }
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QImage pictureFromRaw(fz_pixmap* color, fz_pixmap* mask)
-{
-    if (!color || color->w <= 0 || color->h <= 0 || (color->n != 3 && color->n != 1 && color->n != 4))
-        return {};
-    QImage image(color->w, color->h, QImage::Format_ARGB32);
-    if (image.isNull())
-        return {};
-    const bool useMask = mask && mask->w == color->w && mask->h == color->h && mask->n == 1;
-    for (int y = 0; y < color->h; ++y) {
-        const unsigned char* src = color->samples + std::ptrdiff_t(y) * color->stride;
-        const unsigned char* alpha = useMask ? mask->samples + std::ptrdiff_t(y) * mask->stride : nullptr;
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < color->w; ++x) {
-            int r, g, b, a = 255;
-            if (color->n == 1) {
-                r = g = b = src[x];
-            } else {
-                const unsigned char* px = src + std::ptrdiff_t(x) * color->n;
-                r = px[0];
-                g = px[1];
-                b = px[2];
-                if (color->n == 4 && color->alpha)
-                    a = px[3];
-            }
-            if (alpha)
-                a = alpha[x];
-            dst[x] = qRgba(r, g, b, a);
-        }
-    }
-    return image;
-}
-
 } // namespace
 
 // --- the objects behind the interface -----------------------------------------------------------
@@ -1370,35 +718,13 @@ pdf_document* openDocumentFromFd(fz_context* ctx, int fd, std::int64_t size)
     return mu_openFromFd(ctx, fd, size);
 }
 
-QTransform displayTransform(const PageGeometry& geometry, PDFDisplayBox box)
-{
-    const QRectF area = box == PDFDisplayBox::mediaBox ? geometry.mediaBox : geometry.cropBox;
-    // Rotation by -rotation degrees (clockwise on screen once y is flipped), then the flip.
-    static const int cosines[4] = { 1, 0, -1, 0 };
-    static const int sines[4] = { 0, -1, 0, 1 }; // sin(-angle)
-    const int quarter = (geometry.rotation / 90) & 3;
-    const double c = cosines[quarter];
-    const double s = sines[quarter];
-    const QTransform rotate(c, s, -s, c, 0, 0);
-    const QTransform flip(1, 0, 0, -1, 0, 0);
-    QTransform t = rotate * flip;
-    const QRectF mapped = t.mapRect(area);
-    t *= QTransform::fromTranslate(-mapped.left(), -mapped.top());
-    return t;
-}
-
-fz_matrix toFzMatrix(const QTransform& t)
-{
-    return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
-}
-
 } // namespace pdf
 
 PDFPage::Impl::~Impl()
 {
     if (image) {
         if (fz_context* ctx = threadContext())
-            mu_dropImage(ctx, image);
+            dropImage(ctx, image);
     }
 }
 
@@ -1442,10 +768,14 @@ PDFDocument::PDFDocument(std::unique_ptr<Impl> impl)
 
 PDFDocument::~PDFDocument()
 {
-    cancelFindString();
+    // The find lives in PDFText.cpp; only a document that searched has one to stop.
+    if (m_impl->cancelFind)
+        m_impl->cancelFind(*this);
+    // Annotations that outlive the document belong to no page any more (PDFPageAnnotations.cpp;
+    // only a page whose annotations were read or changed has any).
     for (auto& page : m_impl->pages) {
-        for (auto& annotation : page->impl()->annotations)
-            annotation->m_page = nullptr;
+        if (page->impl()->detachAnnotations)
+            page->impl()->detachAnnotations(*page->impl(), nullptr);
     }
 }
 
@@ -1584,32 +914,6 @@ bool PDFDocument::insertPage(const PDFPage& page, int index)
 
 namespace {
 
-// The annotations of a page that belong in its file.
-std::vector<std::shared_ptr<PDFAnnotation>> writtenAnnotations(const PDFPage::Impl& page)
-{
-    std::vector<std::shared_ptr<PDFAnnotation>> written;
-    for (const auto& annotation : page.annotations) {
-        if (annotation->isWrittenToFile())
-            written.push_back(annotation);
-    }
-    return written;
-}
-
-bool needsStoring(const PDFPage::Impl& page)
-{
-    if (!page.loaded)
-        return false;
-    const auto written = writtenAnnotations(page);
-    if (written.size() != page.fileAnnotations.size())
-        return true;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const auto& stored = page.fileAnnotations[i];
-        if (stored.annotation.lock() != written[i] || stored.revision != written[i]->revision())
-            return true;
-    }
-    return false;
-}
-
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     return fs::normalized(a) == fs::normalized(b);
@@ -1643,46 +947,14 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     if (!core.fileUnchanged())
         return fail(QStringLiteral("the document's file was changed after it was opened"));
 
-    // 1. The edited annotations go into the MuPDF document, page by page.
-    std::vector<PDFPage::Impl*> edited;
-    for (auto& page : d.pages) {
-        if (needsStoring(*page->impl()))
-            edited.push_back(page->impl());
+    // 1. The edited annotations go into the MuPDF document, page by page (only a document whose
+    // annotations were read or changed has any).
+    if (d.storeAnnotations) {
+        QString failure;
+        if (!d.storeAnnotations(d, ctx, failure))
+            return fail(failure);
     }
-    if (!edited.empty() && !d.allowsCommenting)
-        return fail(QStringLiteral("the document does not allow annotations to be changed"));
     char message[messageSize] = {};
-    for (PDFPage::Impl* page : edited) {
-        const auto written = writtenAnnotations(*page);
-        std::vector<AnnotationData> data(written.size());
-        std::vector<int> removed;
-        for (const auto& stored : page->fileAnnotations)
-            removed.push_back(stored.number);
-        for (std::size_t i = 0; i < written.size(); ++i) {
-            const auto stored = std::find_if(page->fileAnnotations.begin(), page->fileAnnotations.end(),
-                [&](const PDFPage::Impl::FileAnnotation& f) { return f.annotation.lock() == written[i]; });
-            // Unchanged annotations stay the objects they are; their data is at hand all the same.
-            if (stored != page->fileAnnotations.end() && stored->revision == written[i]->revision())
-                data[i].spec.keepNumber = stored->number;
-            else if (stored != page->fileAnnotations.end())
-                data[i].spec.reuseNumber = stored->number;
-            fillSpec(*written[i], data[i], ctx);
-        }
-        std::vector<AnnotationSpec> specs;
-        for (const AnnotationData& item : data)
-            specs.push_back(item.spec);
-        std::vector<int> numbers(specs.size(), 0);
-        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, specs.data(), int(specs.size()), removed.data(),
-            int(removed.size()), numbers.data(), message);
-        for (AnnotationData& item : data)
-            mu_dropImage(ctx, item.spec.picture);
-        d.changed = true;
-        if (rc != 0)
-            return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
-        page->fileAnnotations.clear();
-        for (std::size_t i = 0; i < written.size(); ++i)
-            page->fileAnnotations.push_back({ numbers[i], written[i], written[i]->revision() });
-    }
 
     // 2. The file: a copy of the original bytes, those bytes and an update, or a full rewrite.
     PDFWriteMode mode = PDFWriteMode::full;
@@ -1794,47 +1066,37 @@ PDFPage::PDFPage(std::unique_ptr<Impl> impl)
 
 PDFPage::~PDFPage()
 {
-    for (auto& annotation : m_impl->annotations) {
-        if (annotation->m_page == this)
-            annotation->m_page = nullptr;
-    }
+    if (m_impl->detachAnnotations)
+        m_impl->detachAnnotations(*m_impl, this);
 }
 
-std::unique_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
+std::unique_ptr<PDFPage> PDFPage::fromPixels(
+    const unsigned char* pixels, int width, int height, int stride, int bytesPerPixel)
 {
-    if (image.isNull())
+    if (!pixels || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)
+        || stride < width * bytesPerPixel)
         return nullptr;
     fz_context* ctx = threadContext();
     if (!ctx)
         return nullptr;
-
+    // Only alpha that is not opaque everywhere becomes a mask.
     bool transparent = false;
-    QImage pixels;
-    if (image.hasAlphaChannel()) {
-        pixels = image.convertToFormat(QImage::Format_RGBA8888);
-        for (int y = 0; y < pixels.height() && !transparent; ++y) {
-            const uchar* line = pixels.constScanLine(y);
-            for (int x = 0; x < pixels.width(); ++x) {
-                if (line[4 * x + 3] != 0xff) {
-                    transparent = true;
-                    break;
-                }
+    for (int y = 0; bytesPerPixel == 4 && y < height && !transparent; ++y) {
+        const unsigned char* line = pixels + std::ptrdiff_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (line[4 * x + 3] != 0xff) {
+                transparent = true;
+                break;
             }
         }
-    } else {
-        pixels = image.convertToFormat(QImage::Format_RGB888);
     }
-    if (pixels.isNull())
-        return nullptr;
-
-    fz_image* fzImage = mu_imageFromPixels(ctx, pixels.constBits(), pixels.width(), pixels.height(),
-        static_cast<int>(pixels.bytesPerLine()), pixels.depth() / 8, transparent ? 1 : 0);
+    fz_image* fzImage = imageFromPixels(ctx, pixels, width, height, stride, bytesPerPixel, transparent ? 1 : 0);
     if (!fzImage)
         return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->image = fzImage;
-    impl->width = image.width();
-    impl->height = image.height();
+    impl->width = width;
+    impl->height = height;
     impl->loaded = true;
     return std::unique_ptr<PDFPage>(new PDFPage(std::move(impl)));
 }
@@ -1885,137 +1147,6 @@ int PDFPage::rotation() const
         return 0;
     const pdf::PageGeometry* g = m_impl->document->impl()->geometry(m_impl->index);
     return g ? g->rotation : 0;
-}
-
-QTransform PDFPage::transformForBox(PDFDisplayBox box) const
-{
-    if (!m_impl->document)
-        return QTransform(1, 0, 0, -1, 0, m_impl->height);
-    const pdf::PageGeometry* g = m_impl->document->impl()->geometry(m_impl->index);
-    if (!g)
-        return {};
-    return pdf::displayTransform(*g, box);
-}
-
-const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
-{
-    Impl& d = *m_impl;
-    if (d.loaded)
-        return d.annotations;
-    d.loaded = true;
-    fz_context* ctx = threadContext();
-    if (!ctx || !d.document)
-        return d.annotations;
-    pdf::DocCore& core = *d.document->impl()->core;
-    RawAnnotations raw;
-    int rc;
-    {
-        std::lock_guard lock(core.mutex);
-        rc = mu_loadAnnotations(ctx, core.doc, d.index, &raw);
-    }
-    if (rc != 0)
-        qCDebug(pdfWriteLog, "the annotations of page %d could not all be read", d.index);
-    for (const RawAnnotation& item : raw.items) {
-        QRectF bounds(QPointF(item.rect.x0, item.rect.y0), QPointF(item.rect.x1, item.rect.y1));
-        bounds = bounds.normalized();
-        if (item.hasInset) {
-            const float* in = item.inset;
-            const bool valid = std::all_of(in, in + 4, [](float v) { return v >= 0 && std::isfinite(v); })
-                && in[0] + in[2] <= bounds.width() + 1e-3 && in[1] + in[3] <= bounds.height() + 1e-3;
-            if (valid)
-                bounds = QRectF(QPointF(bounds.left() + in[0], bounds.top() + in[3]),
-                    QPointF(std::max(bounds.left() + in[0], bounds.right() - in[2]),
-                        std::max(bounds.top() + in[3], bounds.bottom() - in[1])));
-        }
-        std::shared_ptr<PDFAnnotation> annotation;
-        const QImage picture = item.picture ? pictureFromRaw(item.picture, item.pictureMask) : QImage();
-        mu_dropPixmap(ctx, item.picture);
-        mu_dropPixmap(ctx, item.pictureMask);
-        if (!picture.isNull()) {
-            auto image = std::make_shared<PDFImageAnnotation>(picture, bounds);
-            image->setSelected(false);
-            annotation = image;
-        } else {
-            static const QLatin1String subtypes[] = { PDFAnnotationSubtype::ink, PDFAnnotationSubtype::highlight,
-                PDFAnnotationSubtype::underline, PDFAnnotationSubtype::strikeOut };
-            annotation = std::make_shared<PDFAnnotation>(bounds, subtypes[item.subtype]);
-        }
-        const QColor fallback = item.subtype == subtypeInk ? QColor(Qt::black) : *markupColor(annotation->type());
-        annotation->m_color = colorFromRaw(item, fallback);
-        if (item.hasBorder)
-            annotation->m_border = PDFBorder { std::isfinite(item.border) ? std::max(0.0, double(item.border)) : 1.0 };
-        const QPointF origin = bounds.topLeft();
-        std::size_t pointIndex = 0;
-        for (int p = 0; p < item.pathStart; ++p)
-            pointIndex += std::size_t(raw.pathLengths[std::size_t(p)]);
-        for (int p = item.pathStart; p < item.pathStart + item.pathCount; ++p) {
-            QPainterPath path;
-            const int n = raw.pathLengths[std::size_t(p)];
-            for (int k = 0; k < n; ++k) {
-                const QPointF pt(raw.points[2 * pointIndex], raw.points[2 * pointIndex + 1]);
-                ++pointIndex;
-                if (k == 0)
-                    path.moveTo(pt - origin);
-                else
-                    path.lineTo(pt - origin);
-            }
-            annotation->m_paths.push_back(path);
-        }
-        for (int q = item.quadStart; q < item.quadStart + item.quadCount; ++q) {
-            const float* v = &raw.quads[std::size_t(q) * 8];
-            annotation->m_quads.push_back(QPolygonF({ QPointF(v[0], v[1]) - origin, QPointF(v[2], v[3]) - origin,
-                QPointF(v[4], v[5]) - origin, QPointF(v[6], v[7]) - origin }));
-        }
-        annotation->m_page = const_cast<PDFPage*>(this);
-        d.annotations.push_back(annotation);
-        d.fileAnnotations.push_back({ item.number, annotation, annotation->revision() });
-    }
-    return d.annotations;
-}
-
-void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    if (!annotation)
-        return;
-    annotations(); // the file's annotations first
-    if (annotation->m_page == this)
-        return;
-    if (annotation->m_page)
-        annotation->m_page->removeAnnotation(annotation.get());
-    m_impl->annotations.push_back(annotation);
-    annotation->m_page = this;
-    noteAnnotationChange();
-}
-
-void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    removeAnnotation(annotation.get());
-}
-
-void PDFPage::removeAnnotation(PDFAnnotation* annotation)
-{
-    if (!annotation || annotation->m_page != this)
-        return;
-    auto& list = m_impl->annotations;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& a) { return a.get() == annotation; });
-    if (it == list.end())
-        return;
-    // Keep the object alive until it is off the page: the list may hold its last reference.
-    const std::shared_ptr<PDFAnnotation> keep = *it;
-    list.erase(it);
-    annotation->m_page = nullptr;
-    noteAnnotationChange();
-}
-
-std::shared_ptr<PDFAnnotation> PDFPage::annotationAtPoint(const QPointF& point) const
-{
-    const auto& list = annotations();
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        const QRectF b = (*it)->bounds().normalized();
-        if (point.x() >= b.left() && point.x() <= b.right() && point.y() >= b.top() && point.y() <= b.bottom())
-            return *it;
-    }
-    return nullptr;
 }
 
 std::uint64_t PDFPage::changeCount() const

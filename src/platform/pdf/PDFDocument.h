@@ -44,6 +44,17 @@ public:
     virtual void documentDidEndDocumentFind() = 0;
 };
 
+// A page drawn by MuPDF: 8-bit RGB, rows of width * 3 bytes, top row first.
+struct PDFPixels {
+    int width = 0;
+    int height = 0;
+    QByteArray rgb;
+    bool isNull() const { return width <= 0 || height <= 0; }
+};
+
+// The pixels as PNG data (8-bit RGB), written by MuPDF; empty for null pixels or on failure.
+QByteArray encodePNG(const PDFPixels& pixels);
+
 // How write() stored the document the last time it succeeded.
 enum class PDFWriteMode { none, copy, incremental, full };
 
@@ -73,6 +84,10 @@ public:
     // The page at index drawn with its annotations on white, scale pixels a point (RGB888); a null
     // image when there is no such page, it cannot be drawn or it would exceed 64 megapixels.
     QImage renderPage(int index, double scale = 1.0) const;
+    // The page at index drawn by MuPDF alone, with every annotation as the file has them (edits
+    // not yet written are not drawn), on white, scale pixels a point; the same size and placement
+    // as renderPage. Null pixels under the same conditions. Needs no more of Qt than its core.
+    PDFPixels renderPagePixels(int index, double scale) const;
 
     // Inserts a page made with PDFPage::fromImage at index (clamped to [0, pageCount]). The
     // document makes a page object of its own for it; the given page stays detached.
@@ -132,6 +147,10 @@ public:
 
     // A page the size of the image (one pixel = one point) that shows it. No page for a null image.
     static std::unique_ptr<PDFPage> fromImage(const QImage& image);
+    // The same from 8-bit RGB (bytesPerPixel 3) or straight-alpha RGBA (4) samples, stride bytes a
+    // row; alpha that is opaque everywhere is left out. Null for bad dimensions.
+    static std::unique_ptr<PDFPage> fromPixels(
+        const unsigned char* pixels, int width, int height, int stride, int bytesPerPixel);
     // A page showing encoded JPEG data embedded unchanged (no recompression), one pixel one point, upright
     // for the EXIF orientation given (1-8; others count as 1). No page when the data is no JPEG.
     static std::unique_ptr<PDFPage> fromEncodedImage(const QByteArray& data, int orientation);

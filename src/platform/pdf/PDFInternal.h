@@ -43,6 +43,14 @@ struct DocCore {
 // Null when it is not a readable PDF.
 pdf_document* openDocumentFromFd(fz_context* ctx, int fd, std::int64_t size);
 
+// The message of the error just caught, into message (messageSize bytes; may be null).
+void copyMessage(fz_context* ctx, char* message);
+// An image of width x height pixels from 8-bit RGB samples (3 or 4 bytes a pixel; the fourth byte,
+// when present, is straight alpha, written as a soft mask when hasTransparency). Null on failure.
+fz_image* imageFromPixels(fz_context* ctx, const unsigned char* pixels, int width, int height, int stride,
+    int bytesPerPixel, int hasTransparency);
+void dropImage(fz_context* ctx, fz_image* image);
+
 // A page's boxes and rotation as the page dictionary gives them.
 struct PageGeometry {
     QRectF mediaBox;
@@ -51,6 +59,19 @@ struct PageGeometry {
 };
 // Page points → the box as shown (upper-left origin, y down, rotation applied).
 QTransform displayTransform(const PageGeometry& geometry, PDFDisplayBox box);
+// The same as a MuPDF matrix, without Qt's drawing library.
+fz_matrix displayMatrix(const PageGeometry& geometry, PDFDisplayBox box);
+
+// The page in a display list, in points of the page as shown (toDisplay maps page points there):
+// its contents, its widgets and every annotation except those numbered in hidden. Null when the
+// page cannot be read. The caller holds the document's lock.
+fz_display_list* pageDisplayList(
+    fz_context* ctx, pdf_document* doc, int index, fz_matrix toDisplay, const int* hidden, int hiddenCount);
+// The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
+// transform maps the list's points to pixels. 0 on success.
+int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples);
+void dropDisplayList(fz_context* ctx, fz_display_list* list);
 fz_matrix toFzMatrix(const QTransform& t);
 // The content matrix that draws an image of the given EXIF orientation upright over a page of
 // width x height points (PDFImagePage.cpp).
@@ -97,6 +118,9 @@ struct PDFPage::Impl {
         std::uint64_t revision = 0;
     };
     mutable std::vector<FileAnnotation> fileAnnotations;
+    // Unhooks the annotations from the page (those on onlyFrom, or all for null); set once the
+    // page's annotations are read or changed (PDFPageAnnotations.cpp).
+    void (*detachAnnotations)(PDFPage::Impl& page, const PDFPage* onlyFrom) = nullptr;
     mutable std::shared_ptr<const PDFPageText> text;
     std::uint64_t changes = 0;
 
@@ -117,6 +141,12 @@ struct PDFDocument::Impl {
     bool prefersFullRewrite = false;
     PDFWriteMode lastWriteMode = PDFWriteMode::none;
     mutable std::vector<std::unique_ptr<PDFPage>> pages;
+
+    // Stores the edited annotations into doc (the caller holds its lock); set once a page's
+    // annotations are read or changed (PDFPageAnnotations.cpp), null while there are none.
+    bool (*storeAnnotations)(PDFDocument::Impl& d, fz_context* ctx, QString& failure) = nullptr;
+    // Stops a running find (PDFText.cpp); set by the first find.
+    void (*cancelFind)(PDFDocument& document) = nullptr;
 
     PDFDocumentDelegate* delegate = nullptr;
     std::shared_ptr<FindState> find;

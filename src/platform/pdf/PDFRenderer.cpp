@@ -16,88 +16,6 @@ namespace {
 
 using pdf::threadContext;
 
-// The page in a display list, in points of the page as shown (toDisplay maps page points there):
-// its contents, its widgets and every annotation except those numbered in hidden.
-fz_display_list* mu_pageList(
-    fz_context* ctx, pdf_document* doc, int index, fz_matrix toDisplay, const int* hidden, int hiddenCount)
-{
-    pdf_page* page = nullptr;
-    fz_display_list* list = nullptr;
-    fz_device* device = nullptr;
-    fz_var(page);
-    fz_var(list);
-    fz_var(device);
-    fz_try(ctx)
-    {
-        page = pdf_load_page(ctx, doc, index);
-        fz_rect box;
-        fz_matrix pageCtm;
-        pdf_page_transform(ctx, page, &box, &pageCtm);
-        // MuPDF's run functions apply the page's own transform first; undo it, then ours.
-        const fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), toDisplay);
-        list = fz_new_display_list(ctx, fz_infinite_rect);
-        device = fz_new_list_device(ctx, list);
-        pdf_run_page_contents(ctx, page, device, ctm, nullptr);
-        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
-            const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
-            bool skip = false;
-            for (int i = 0; i < hiddenCount && !skip; ++i)
-                skip = number != 0 && hidden[i] == number;
-            if (!skip)
-                pdf_run_annot(ctx, annot, device, ctm, nullptr);
-        }
-        pdf_run_page_widgets(ctx, page, device, ctm, nullptr);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_page(ctx, page ? &page->super : nullptr);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_display_list(ctx, list);
-        list = nullptr;
-    }
-    return list;
-}
-
-// The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
-// transform maps the list's points to pixels. 0 on success.
-int mu_drawList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
-    unsigned char* samples)
-{
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    int rc = 0;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_var(rc);
-    fz_try(ctx)
-    {
-        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, stride, samples);
-        fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), nullptr);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_pixmap(ctx, pixmap);
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    return rc;
-}
-
-void mu_dropList(fz_context* ctx, fz_display_list* list)
-{
-    fz_drop_display_list(ctx, list);
-}
-
 } // namespace
 
 PDFRenderJob::PDFRenderJob(
@@ -143,7 +61,7 @@ QImage PDFRenderJob::render() const
     fz_display_list* list;
     {
         std::lock_guard lock(m_core->mutex);
-        list = mu_pageList(
+        list = pdf::pageDisplayList(
             ctx, m_core->doc, m_pageIndex, pdf::toFzMatrix(m_pageToDisplay), m_hidden.data(), int(m_hidden.size()));
     }
     if (!list)
@@ -153,12 +71,12 @@ QImage PDFRenderJob::render() const
     // MuPDF draws straight into the image's pixels.
     QImage image(size, QImage::Format_RGB888);
     if (image.isNull() || image.bytesPerLine() > std::numeric_limits<int>::max()) {
-        mu_dropList(ctx, list);
+        pdf::dropDisplayList(ctx, list);
         return {};
     }
-    const int rc = mu_drawList(
+    const int rc = pdf::drawDisplayList(
         ctx, list, pdf::toFzMatrix(toPixels), size.width(), size.height(), int(image.bytesPerLine()), image.bits());
-    mu_dropList(ctx, list);
+    pdf::dropDisplayList(ctx, list);
     if (rc != 0)
         return {};
     if (!image.isNull() && m_drawsAnnotations) {

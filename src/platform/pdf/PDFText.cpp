@@ -411,6 +411,7 @@ void PDFDocument::beginFindString(const QString& text, int)
 {
     cancelFindString();
     Impl* d = m_impl.get();
+    d->cancelFind = [](PDFDocument& document) { document.cancelFindString(); };
     auto state = makeFind(*d, text);
     std::weak_ptr<FindState> weak = state;
     QObject* guard = d->guard.get();
