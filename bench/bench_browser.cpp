@@ -1,7 +1,10 @@
 // Browser benchmarks: reloading a folder screen of 1000 items (700 PDF documents, 200 folders,
 // 50 ZIP and 50 RAR archives), ordered by name and by date.
 //   build/bench/bench_browser
-// BM_Reload*/cold: every page count read from its document (the first load of a folder).
+// BM_Reload*/cold: nothing cached (the first load of a folder). A cell reads its page count or
+// entry count when it is shown, so the load itself opens no document.
+// BM_Reload*/cold_allShown: the same, then every cell's subtitle read, as if all were shown: the
+// same work as the store's listing below.
 // BM_Reload*/warm: page counts cached per file version (a re-listing after any change).
 // BM_StoreListing: the store's own listing of the same folder (classify, name, subtitle), the
 // baseline of the first load.
@@ -80,7 +83,7 @@ std::unique_ptr<DocumentsViewModel> screen(SortStyle sort, PageCountCache* count
     return root->makeSubfolderViewModel(f.folder);
 }
 
-void reload(benchmark::State& state, SortStyle sort, bool warm)
+void reload(benchmark::State& state, SortStyle sort, bool warm, bool readAll = false)
 {
     PageCountCache counts;
     auto vm = screen(sort, &counts);
@@ -91,6 +94,10 @@ void reload(benchmark::State& state, SortStyle sort, bool warm)
             state.ResumeTiming();
         }
         vm->reload(QString());
+        if (readAll) {
+            for (int row = 0; row < vm->items()->count(); ++row)
+                benchmark::DoNotOptimize(qobject_cast<ItemCellViewModel*>(vm->items()->cellAt(row))->subtitle());
+        }
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -114,7 +121,17 @@ void BM_ReloadByDate_warm(benchmark::State& state)
 {
     reload(state, SortStyle::date, true);
 }
+void BM_ReloadByName_cold_allShown(benchmark::State& state)
+{
+    reload(state, SortStyle::name, false, true);
+}
+void BM_ReloadByDate_cold_allShown(benchmark::State& state)
+{
+    reload(state, SortStyle::date, false, true);
+}
 BENCHMARK(BM_ReloadByName_cold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadByName_cold_allShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadByDate_cold_allShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadByName_warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadByDate_cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadByDate_warm)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "app/ApplicationMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/Artwork.h"
 #include "app/AppIcons.h"
 #include "app/Application.h"
 #include "app/AppLogging.h"
@@ -11,7 +12,6 @@
 #include "app/LinkPolicy.h"
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
-#include "browser/PageCountCache.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -141,19 +141,13 @@ void afterHomeScreenSettled(SceneWindow* window, std::shared_ptr<ThumbnailGenera
 
 // Work that the first frame of the home screen needs and that need not be done on the interface
 // thread: a worker does it while the interface thread builds the window and the screens, which
-// then find it done. In the order the interface thread comes to it: the page counts of the library
-// root's documents (the first listing), the font database (the first text laid out) and the
-// image-format plugins (the first picture read from a file).
-std::jthread startWarmUp(const std::optional<QUrl>& libraryRoot)
+// then find it done. In the order the interface thread comes to it: the font database (the first
+// text laid out) and the cells' artwork.
+std::jthread startWarmUp()
 {
-    std::optional<std::filesystem::path> folder;
-    if (libraryRoot)
-        folder = localPath(*libraryRoot);
-    return std::jthread([folder] {
-        if (folder)
-            PageCountCache::shared().prefetch(*folder);
+    return std::jthread([] {
         QFontDatabase::families();
-        QImageReader::supportedImageFormats();
+        Artwork::prepareCellArtwork();
     });
 }
 
@@ -300,7 +294,7 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     Application application;
     AppDelegate delegate(Dependencies::shared());
     application.setDelegate(&delegate);
-    std::jthread warmUp = startWarmUp(Dependencies::shared().pdfFileManager().userRoot());
+    std::jthread warmUp = startWarmUp();
 
     LaunchOptions launchOptions;
     if (!request.links.isEmpty())
@@ -317,7 +311,13 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         window->quickWindow()->resize(*line.size);
     scene->followApplicationState();
     afterHomeScreenFirstFrame(window, hooks.homeScreenFirstFrame);
-    afterHomeScreenFirstFrame(window, [](QQuickWindow*) { LaunchState::shared().setFirstFrameShown(true); });
+    // Once the first frame is out, a worker loads the picture-format plugins, which the first
+    // picture loaded from a file asks for (loading them all takes a while).
+    std::jthread formats;
+    afterHomeScreenFirstFrame(window, [&formats](QQuickWindow*) {
+        LaunchState::shared().setFirstFrameShown(true);
+        formats = std::jthread([] { QImageReader::supportedImageFormats(); });
+    });
     if (screenshot)
         afterHomeScreenSettled(window, Dependencies::shared().thumbnailGenerator(), screenshot);
 

@@ -1,5 +1,7 @@
 #include "app/CellImage.h"
 
+#include "app/Artwork.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -22,7 +24,28 @@ void CellImage::setImage(const QImage& image)
     m_image = image;
     m_textureDirty = true;
     emit imageChanged();
+    emit paintedRectChanged();
     update();
+}
+
+void CellImage::setArtwork(const QString& name)
+{
+    if (name == m_artwork)
+        return;
+    m_artwork = name;
+    emit artworkChanged();
+    drawArtwork();
+}
+
+void CellImage::drawArtwork()
+{
+    if (m_artwork.isEmpty()) {
+        setImage(QImage());
+        return;
+    }
+    const QSize pixels = (size() * Artwork::pixelsPerPoint).toSize();
+    if (!pixels.isEmpty())
+        setImage(Artwork::image(m_artwork, pixels));
 }
 
 void CellImage::setRadius(qreal radius)
@@ -67,6 +90,9 @@ void CellImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         m_textureDirty = true;
+        if (!m_artwork.isEmpty())
+            drawArtwork();
+        emit paintedRectChanged();
         update();
     }
 }

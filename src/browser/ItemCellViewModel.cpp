@@ -33,10 +33,28 @@ ItemCellViewModel::ItemCellViewModel(Item item, TableStyle style, BrowserService
     switch (ItemKind(kind())) {
     case ItemKind::zip:
         m_imageName = QStringLiteral("ZIP");
+        m_described = true;
         break;
     case ItemKind::rar:
         m_imageName = QStringLiteral("RAR");
+        m_described = true;
         break;
+    case ItemKind::folder:
+        break;
+    case ItemKind::pdf:
+        loadThumbnail();
+        break;
+    }
+}
+
+// A folder's entry count and a document's page count are read when the cell is first shown (or
+// compared with a newer listing's), so listing a large folder opens only what is on screen.
+void ItemCellViewModel::describe() const
+{
+    if (m_described)
+        return;
+    m_described = true;
+    switch (ItemKind(kind())) {
     case ItemKind::folder: {
         const int count = entryCount(url());
         m_imageName = count > 0 ? QStringLiteral("FolderBlue") : QStringLiteral("EmptyFolderBlue");
@@ -49,15 +67,30 @@ ItemCellViewModel::ItemCellViewModel(Item item, TableStyle style, BrowserService
         if (m_services.pageCounts) {
             std::optional<std::chrono::system_clock::time_point> modified;
             pages = m_services.pageCounts->pageCount(path, &modified);
-            m_modified = modified;
+            if (!m_modified)
+                m_modified = modified;
         } else {
             pages = pdfPageCount(path);
         }
         m_subtitle = L10n::countText("% Page", "% Pages", pages);
-        loadThumbnail();
         break;
     }
+    case ItemKind::zip:
+    case ItemKind::rar:
+        break;
     }
+}
+
+QString ItemCellViewModel::subtitle() const
+{
+    describe();
+    return m_subtitle;
+}
+
+QString ItemCellViewModel::imageName() const
+{
+    describe();
+    return m_imageName;
 }
 
 ItemCellViewModel::~ItemCellViewModel() = default;

@@ -70,18 +70,20 @@ public:
     // Identity and the two lines.
     const Item& item() const override { return m_item; }
     QString name() const { return metadata(m_item).name(); }
-    QString subtitle() const { return m_subtitle; }
+    QString subtitle() const;
     int kind() const { return metadata(m_item).kind(); }
     QUrl url() const { return metadata(m_item).url(); }
     TableStyle style() const override { return m_style; }
     bool isGrid() const { return m_style == TableStyle::grid; }
-    // The item's modification date (links not followed), read once: a document's comes with the
-    // status read of its page count. None when it cannot be read.
+    // The item's modification date (links not followed), read once: a document shown before
+    // has it from the status read of its page count. None when it cannot be read.
     std::optional<std::chrono::system_clock::time_point> modificationDate() const;
 
     // The picture: an asset name ("FolderBlue", "EmptyFolderBlue", "ZIP", "RAR"; empty for a
     // document) and, for a document, its thumbnail once there is one.
-    QString imageName() const { return m_imageName; }
+    QString imageName() const;
+    // Whether the subtitle and picture name have been read (the cell was shown or compared).
+    bool isDescribed() const { return m_described; }
     // A document's first-page picture is drawn when the picture is first asked for, so a listing
     // of many documents draws only what is shown.
     QImage image() const override;
@@ -143,8 +145,11 @@ private:
     Item m_item;
     TableStyle m_style;
     BrowserServices m_services;
-    QString m_subtitle;
-    QString m_imageName;
+    void describe() const;
+
+    mutable bool m_described = false;
+    mutable QString m_subtitle;
+    mutable QString m_imageName;
     mutable std::optional<std::optional<std::chrono::system_clock::time_point>> m_modified;
     QImage m_image;
     mutable bool m_thumbnailWanted = false;

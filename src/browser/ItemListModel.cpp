@@ -13,12 +13,14 @@ ItemListModel::ItemListModel(QObject* parent)
 
 namespace {
 
-// Whether the cell a new listing made for an item shows what the model's cell shows already.
+// Whether the cell a new listing made for an item shows what the model's cell shows already. A
+// cell that has not read its subtitle yet reads the item as it is then, so it stays as well.
 bool showsTheSame(const ItemCellViewModel* shown, const ItemCellViewModel* made)
 {
     return typeid(*shown) == typeid(*made) && shown->url() == made->url() && shown->name() == made->name()
-        && shown->subtitle() == made->subtitle() && shown->kind() == made->kind()
-        && shown->imageName() == made->imageName() && shown->isGrid() == made->isGrid();
+        && shown->kind() == made->kind() && shown->isGrid() == made->isGrid()
+        && (!shown->isDescribed()
+            || (shown->subtitle() == made->subtitle() && shown->imageName() == made->imageName()));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "browser/PageCountCache.h"
 
-#include "platform/fs/FileSystem.h"
 #include "platform/pdf/PDFDocument.h"
 
 #include <QFile>
@@ -44,20 +43,6 @@ int PageCountCache::pageCount(
     ++m_opened;
     m_entries.insert(key, Entry { size, stamp, pages });
     return pages;
-}
-
-void PageCountCache::prefetch(const std::filesystem::path& folder)
-{
-    std::error_code ec;
-    const auto entries = fs::listDirectory(folder, ec);
-    // From the last entry back: a listing that starts meanwhile reads the folder from the first
-    // entry on, so the two meet halfway instead of opening the same documents side by side.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        // Folders named like documents are skipped by the count itself, which opens regular
-        // files only.
-        if (it->extension() == ".pdf")
-            pageCount(*it);
-    }
 }
 
 void PageCountCache::clear()

@@ -26,11 +26,6 @@ public:
     int pageCount(const std::filesystem::path& path,
         std::optional<std::chrono::system_clock::time_point>* modified = nullptr);
 
-    // Reads into the cache the page count of every document directly in folder (a listing about
-    // to be shown), so that the listing itself finds them there. Documents are those a listing
-    // shows: regular files whose name ends in ".pdf".
-    void prefetch(const std::filesystem::path& folder);
-
     void clear();
     std::size_t count() const;
     // How many documents were opened to count pages since the cache was made.

@@ -91,6 +91,43 @@ private slots:
         QTRY_COMPARE(vm->items()->names(), QStringList({ "a", "c", "d", "f" }));
     }
 
+    // A listing opens no document: a cell reads its page count (and a folder its entries) when it
+    // is first shown. A re-listing replaces a shown cell whose document changed and keeps the
+    // cells nobody has looked at, which read the document as it is when they are shown.
+    void cellsReadTheirItemWhenShown()
+    {
+        Library& lib = *m_library;
+        lib.pdf("a.pdf");
+        lib.pdf("b.pdf", 2);
+        lib.mkdir("f");
+        lib.pdf("f/x.pdf");
+        PageCountCache counts;
+        auto vm = DocumentsViewModel::makeRoot(lib.services(&counts));
+        QCOMPARE(vm->items()->names(), QStringList({ "a", "b", "f" }));
+        QCOMPARE(counts.documentsOpened(), std::size_t(0));
+
+        auto* a = qobject_cast<ItemCellViewModel*>(vm->items()->cellAt(0));
+        QObject* b = vm->items()->cellAt(1);
+        QCOMPARE(a->subtitle(), QString("1 Page"));
+        QCOMPARE(counts.documentsOpened(), std::size_t(1));
+        const QModelIndex folderRow = vm->items()->index(2);
+        QCOMPARE(folderRow.data(ItemListModel::SubtitleRole).toString(), QString("1 Document"));
+        QCOMPARE(qobject_cast<ItemCellViewModel*>(vm->items()->cellAt(2))->imageName(), QString("FolderBlue"));
+
+        lib.pdf("a.pdf", 4);
+        lib.pdf("b.pdf", 5);
+        const QDateTime later = QDateTime::currentDateTime().addSecs(60);
+        QVERIFY(storetest::setModified(lib.path("a.pdf"), later));
+        QVERIFY(storetest::setModified(lib.path("b.pdf"), later));
+        QSignalSpy inserted(vm->items(), &QAbstractItemModel::rowsInserted);
+        lib.manager->refreshAvailableURLs();
+        QTRY_VERIFY(vm->items()->cellAt(0) != a);
+        QCOMPARE(qobject_cast<ItemCellViewModel*>(vm->items()->cellAt(0))->subtitle(), QString("4 Pages"));
+        QCOMPARE(vm->items()->cellAt(1), b);
+        QCOMPARE(qobject_cast<ItemCellViewModel*>(b)->subtitle(), QString("5 Pages"));
+        QCOMPARE(inserted.count(), 1);
+    }
+
     void emptyFolderKeepsContent()
     {
         auto vm = root();

@@ -18,25 +18,16 @@ Item {
         const w = size.width * scale, h = size.height * scale
         return Qt.rect((width - w) / 2, (height - h) / 2, w, h)
     }
-    readonly property rect artworkRect: {
-        if (artwork.status !== Image.Ready)
-            return Qt.rect(0, 0, width, height)
-        const w = artwork.paintedWidth, h = artwork.paintedHeight
-        return Qt.rect((width - w) / 2, (height - h) / 2, w, h)
-    }
+    readonly property rect artworkRect: artwork.hasImage ? artwork.paintedRect : Qt.rect(0, 0, width, height)
 
     Accessible.ignored: true
 
-    Image {
+    CellImage {
         id: artwork
+        objectName: "artworkImage"
         anchors.fill: parent
         visible: !thumbnail.isDocument && thumbnail.imageName.length > 0
-        source: visible ? "qrc:/Sheaf/qml/images/" + thumbnail.imageName + ".svg" : ""
-        sourceSize.width: width * 2
-        sourceSize.height: height * 2
-        fillMode: Image.PreserveAspectFit
-        smooth: true
-        asynchronous: false
+        artwork: visible ? thumbnail.imageName : ""
     }
 
     // The page's shadow and edge, under the thumbnail.

@@ -33,14 +33,11 @@ AbstractButton {
             spacing: 6
             scale: entry.down ? 0.97 : 1
 
-            Image {
+            CellImage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 80
                 height: 60
-                source: "qrc:/Sheaf/qml/images/RecentlyDeleted.svg"
-                sourceSize.width: 160
-                sourceSize.height: 120
-                fillMode: Image.PreserveAspectFit
+                artwork: "RecentlyDeleted"
                 Accessible.ignored: true
             }
             Label {
