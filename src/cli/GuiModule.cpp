@@ -47,7 +47,8 @@ void load()
     using Entry = const GuiModule* (*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "sheaf_cli_gui_module"));
     const GuiModule* module = entry ? entry() : nullptr;
-    if (!module || module->version != guiModuleVersion || !module->runPdfCommand || !module->decodePicture) {
+    if (!module || module->version != guiModuleVersion || !module->runPdfCommand || !module->decodePicture
+        || !module->runSealCommand) {
         g_loadError = path + " is not a module of this sheaf-cli";
         return;
     }

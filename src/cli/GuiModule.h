@@ -2,10 +2,10 @@
 
 // What sheaf-cli does with Qt's drawing library: the commands on PDF documents (search, annotations
 // and the markup commands, whose annotations are drawn and stored with it) and decoding pictures
-// other than JPEG. It lives in a module of its own, "sheaf-cli-gui.so" next to the executable,
-// loaded on the first command that needs it, so that every other command starts without loading
-// that library and its chain (windowing, OpenGL, fonts, ...). Programs that link sheaf_cli_gui use
-// it in process instead (useGuiModule).
+// other than JPEG; and seal, the one command that needs libsodium. It lives in a module of its
+// own, "sheaf-cli-gui.so" next to the executable, loaded on the first command that needs it, so
+// that every other command starts without loading those libraries and their chains (windowing,
+// OpenGL, fonts, ...). Programs that link sheaf_cli_gui use it in process instead (useGuiModule).
 
 #include "store/PictureDecoding.h"
 
@@ -22,10 +22,12 @@ struct GuiModule {
     // Runs search, annotations, highlight, underline or strike; returns the exit code.
     int (*runPdfCommand)(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
     PictureDecoder decodePicture;
+    // Runs seal on the process's standard input; returns the exit code.
+    int (*runSealCommand)(const QStringList& args, std::ostream& out, std::ostream& err);
 };
 
 // Changes whenever GuiModule does: a module built for another layout is refused.
-constexpr int guiModuleVersion = 1;
+constexpr int guiModuleVersion = 2;
 // The module's file name, looked for in the executable's folder.
 constexpr const char* guiModuleFileName = "sheaf-cli-gui.so";
 

@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <locale.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <type_traits>
 #include <vector>
 
 namespace sheaf {
@@ -311,20 +314,118 @@ private:
 
 // ---- ZIP ---------------------------------------------------------------------------------------
 
+// libarchive, loaded on the first ZIP extraction: linked in, it and its chain (compression
+// libraries, ACLs, XML, ...) would be loaded by every process, which needs it only to extract.
+constexpr const char* libarchiveName = "libarchive.so.13";
+static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
+    "libarchive 3 is the library named libarchive.so.13");
+
+struct ArchiveLibrary {
+    decltype(&::archive_entry_copy_pathname) entryCopyPathname = nullptr;
+    decltype(&::archive_entry_filetype) entryFiletype = nullptr;
+    decltype(&::archive_entry_hardlink) entryHardlink = nullptr;
+    decltype(&::archive_entry_is_encrypted) entryIsEncrypted = nullptr;
+    decltype(&::archive_entry_pathname) entryPathname = nullptr;
+    decltype(&::archive_entry_set_perm) entrySetPerm = nullptr;
+    decltype(&::archive_entry_size) entrySize = nullptr;
+    decltype(&::archive_entry_size_is_set) entrySizeIsSet = nullptr;
+    decltype(&::archive_entry_symlink) entrySymlink = nullptr;
+    decltype(&::archive_entry_unset_size) entryUnsetSize = nullptr;
+    decltype(&::archive_error_string) errorString = nullptr;
+    decltype(&::archive_read_data_block) readDataBlock = nullptr;
+    decltype(&::archive_read_free) readFree = nullptr;
+    decltype(&::archive_read_new) readNew = nullptr;
+    decltype(&::archive_read_next_header) readNextHeader = nullptr;
+    decltype(&::archive_read_open_filename) readOpenFilename = nullptr;
+    decltype(&::archive_read_support_format_zip) readSupportFormatZip = nullptr;
+    decltype(&::archive_write_close) writeClose = nullptr;
+    decltype(&::archive_write_data_block) writeDataBlock = nullptr;
+    decltype(&::archive_write_disk_new) writeDiskNew = nullptr;
+    decltype(&::archive_write_disk_set_options) writeDiskSetOptions = nullptr;
+    decltype(&::archive_write_finish_entry) writeFinishEntry = nullptr;
+    decltype(&::archive_write_free) writeFree = nullptr;
+    decltype(&::archive_write_header) writeHeader = nullptr;
+};
+
+struct ArchiveLibraryLoad {
+    ArchiveLibrary library;
+    bool loaded = false;
+    std::string error; // why the library cannot be used, when it cannot
+};
+
+const ArchiveLibraryLoad& archiveLibraryLoad()
+{
+    // Loaded once, by whichever thread comes first; the handle stays open for the life of the
+    // process.
+    static const ArchiveLibraryLoad load = [] {
+        ArchiveLibraryLoad result;
+        void* handle = ::dlopen(libarchiveName, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = ::dlerror();
+            result.error = std::string("ZIP archives cannot be read: ") + (reason ? reason : libarchiveName);
+            return result;
+        }
+        std::string missing;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            if (!function && missing.empty())
+                missing = name;
+        };
+        bind(result.library.entryCopyPathname, "archive_entry_copy_pathname");
+        bind(result.library.entryFiletype, "archive_entry_filetype");
+        bind(result.library.entryHardlink, "archive_entry_hardlink");
+        bind(result.library.entryIsEncrypted, "archive_entry_is_encrypted");
+        bind(result.library.entryPathname, "archive_entry_pathname");
+        bind(result.library.entrySetPerm, "archive_entry_set_perm");
+        bind(result.library.entrySize, "archive_entry_size");
+        bind(result.library.entrySizeIsSet, "archive_entry_size_is_set");
+        bind(result.library.entrySymlink, "archive_entry_symlink");
+        bind(result.library.entryUnsetSize, "archive_entry_unset_size");
+        bind(result.library.errorString, "archive_error_string");
+        bind(result.library.readDataBlock, "archive_read_data_block");
+        bind(result.library.readFree, "archive_read_free");
+        bind(result.library.readNew, "archive_read_new");
+        bind(result.library.readNextHeader, "archive_read_next_header");
+        bind(result.library.readOpenFilename, "archive_read_open_filename");
+        bind(result.library.readSupportFormatZip, "archive_read_support_format_zip");
+        bind(result.library.writeClose, "archive_write_close");
+        bind(result.library.writeDataBlock, "archive_write_data_block");
+        bind(result.library.writeDiskNew, "archive_write_disk_new");
+        bind(result.library.writeDiskSetOptions, "archive_write_disk_set_options");
+        bind(result.library.writeFinishEntry, "archive_write_finish_entry");
+        bind(result.library.writeFree, "archive_write_free");
+        bind(result.library.writeHeader, "archive_write_header");
+        if (!missing.empty()) {
+            result.error = std::string("ZIP archives cannot be read: ") + libarchiveName + " has no " + missing;
+            return result;
+        }
+        result.loaded = true;
+        return result;
+    }();
+    return load;
+}
+
+// The library's functions. Only called below extractZIPArchive(), which checks first that the
+// library is loaded.
+const ArchiveLibrary& zip()
+{
+    return archiveLibraryLoad().library;
+}
+
 constexpr std::size_t zipReadBlock = 64 * 1024;
 
 struct ArchiveFree {
     void operator()(archive* a) const
     {
         if (a)
-            archive_read_free(a);
+            zip().readFree(a);
     }
 };
 struct WriterFree {
     void operator()(archive* a) const
     {
         if (a)
-            archive_write_free(a);
+            zip().writeFree(a);
     }
 };
 using Reader = std::unique_ptr<archive, ArchiveFree>;
@@ -332,19 +433,19 @@ using Writer = std::unique_ptr<archive, WriterFree>;
 
 std::string archiveError(archive* a, const char* fallback)
 {
-    const char* text = archive_error_string(a);
+    const char* text = zip().errorString(a);
     return text && *text ? std::string(text) : std::string(fallback);
 }
 
 Reader openZip(const Path& file, std::string& error)
 {
-    Reader reader(archive_read_new());
+    Reader reader(zip().readNew());
     if (!reader) {
         error = "out of memory";
         return nullptr;
     }
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), file.c_str(), zipReadBlock) != ARCHIVE_OK) {
+    zip().readSupportFormatZip(reader.get());
+    if (zip().readOpenFilename(reader.get(), file.c_str(), zipReadBlock) != ARCHIVE_OK) {
         error = archiveError(reader.get(), "the archive cannot be opened");
         return nullptr;
     }
@@ -357,9 +458,9 @@ EntryKind kindOf(archive_entry* entry)
 {
     // Links (symbolic or hard) are never created: a link inside the library could lead the
     // library to files outside it. Devices, pipes and sockets have no place there either.
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+    if (zip().entryHardlink(entry) || zip().entrySymlink(entry))
         return EntryKind::skipped;
-    switch (archive_entry_filetype(entry)) {
+    switch (zip().entryFiletype(entry)) {
     case AE_IFREG:
         return EntryKind::file;
     case AE_IFDIR:
@@ -381,7 +482,7 @@ struct Header {
 Header nextHeader(archive* reader)
 {
     Header header;
-    const int status = archive_read_next_header(reader, &header.entry);
+    const int status = zip().readNextHeader(reader, &header.entry);
     if (status == ARCHIVE_EOF) {
         header.status = Header::end;
         return header;
@@ -390,9 +491,9 @@ Header nextHeader(archive* reader)
     // like an error.
     if (status != ARCHIVE_OK) {
         header.error = archiveError(reader, "the archive is damaged");
-    } else if (archive_entry_is_encrypted(header.entry)) {
+    } else if (zip().entryIsEncrypted(header.entry)) {
         header.error = "the archive is password-protected";
-    } else if (const char* name = archive_entry_pathname(header.entry); !name) {
+    } else if (const char* name = zip().entryPathname(header.entry); !name) {
         header.error = "an entry has a name that cannot be read";
     } else {
         header.rawName = name;
@@ -421,8 +522,8 @@ std::optional<std::uint64_t> scanZip(const Path& file, std::string& error)
             return std::nullopt;
         }
         archive_entry* entry = header.entry;
-        if (kindOf(entry) == EntryKind::file && archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-            const auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
+        if (kindOf(entry) == EntryKind::file && zip().entrySizeIsSet(entry) && zip().entrySize(entry) > 0) {
+            const auto size = static_cast<std::uint64_t>(zip().entrySize(entry));
             total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
         }
     }
@@ -485,7 +586,7 @@ std::string copyEntryData(archive* reader, archive* disk, std::int64_t declared,
         const void* buffer = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(reader, &buffer, &size, &offset);
+        const int status = zip().readDataBlock(reader, &buffer, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
         // libarchive reports a bad checksum or a wrong size only as a warning, after writing the
@@ -496,7 +597,7 @@ std::string copyEntryData(archive* reader, archive* disk, std::int64_t declared,
             return "an entry holds more data than its header declares";
         if (size == 0)
             continue;
-        if (archive_write_data_block(disk, buffer, size, offset) != ARCHIVE_OK)
+        if (zip().writeDataBlock(disk, buffer, size, offset) != ARCHIVE_OK)
             return archiveError(disk, "an entry cannot be written");
         end = std::max<std::int64_t>(end, offset + std::int64_t(size));
         progress.advance(size);
@@ -513,14 +614,14 @@ std::string extractZipInto(
     Reader reader = openZip(file, error);
     if (!reader)
         return error;
-    Writer disk(archive_write_disk_new());
+    Writer disk(zip().writeDiskNew());
     if (!disk)
         return "out of memory";
     // Paths handed to the writer are root (free of links) followed by an entry's checked
     // components, so they are absolute: ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS, which would refuse
     // them, is replaced by relativeComponents() refusing absolute entry names. The writer still
     // refuses "..", refuses to write through any link on the way and never replaces anything.
-    archive_write_disk_set_options(
+    zip().writeDiskSetOptions(
         disk.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     for (;;) {
         if (cancelled && cancelled())
@@ -541,22 +642,22 @@ std::string extractZipInto(
             return error;
         if (kind == EntryKind::skipped)
             continue;
-        const std::int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-        archive_entry_copy_pathname(entry, target->c_str());
-        archive_entry_set_perm(entry, kind == EntryKind::folder ? 0755 : 0644); // less the umask
+        const std::int64_t declared = zip().entrySizeIsSet(entry) ? zip().entrySize(entry) : -1;
+        zip().entryCopyPathname(entry, target->c_str());
+        zip().entrySetPerm(entry, kind == EntryKind::folder ? 0755 : 0644); // less the umask
         // No size for the writer: it would extend a short file with zeros to the declared size.
-        archive_entry_unset_size(entry);
-        if (archive_write_header(disk.get(), entry) != ARCHIVE_OK)
+        zip().entryUnsetSize(entry);
+        if (zip().writeHeader(disk.get(), entry) != ARCHIVE_OK)
             return archiveError(disk.get(), "an entry cannot be created");
         if (kind == EntryKind::file) {
             error = copyEntryData(reader.get(), disk.get(), declared, progress, cancelled);
             if (!error.empty())
                 return error;
         }
-        if (archive_write_finish_entry(disk.get()) != ARCHIVE_OK)
+        if (zip().writeFinishEntry(disk.get()) != ARCHIVE_OK)
             return archiveError(disk.get(), "an entry cannot be written");
     }
-    if (archive_write_close(disk.get()) != ARCHIVE_OK)
+    if (zip().writeClose(disk.get()) != ARCHIVE_OK)
         return archiveError(disk.get(), "the extracted files cannot be completed");
     return {};
 }
@@ -672,6 +773,10 @@ std::optional<Path> makeStagingFolder(const Path& folder, std::string& error)
 ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
     const std::function<void(double)>& progress, const std::function<bool()>& cancelled)
 {
+    // Without libarchive nothing is read and nothing is made.
+    if (const ArchiveLibraryLoad& library = archiveLibraryLoad(); !library.loaded)
+        return failure(library.error);
+
     Utf8ThreadLocale utf8;
 
     std::string error;

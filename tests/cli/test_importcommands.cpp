@@ -1,6 +1,7 @@
 // sheaf-cli import, extract and thumbnail against a real library in a temporary SHEAF_HOME.
 
 #include "../platform/PdfTestSupport.h"
+#include "app/EncryptionManager.h"
 #include "cli/Cli.h"
 #include "cli/GuiModule.h"
 #include "platform/pdf/PDFDocument.h"
@@ -62,13 +63,19 @@ class ImportCommandsTest : public QObject {
     // The sheaf-cli program of this build, run as a process of its own.
     static QString program() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/sheaf-cli"); }
 
-    Result run(const QString& program, const QStringList& args)
+    // input is its standard input; environment is added to this program's.
+    Result run(const QString& program, const QStringList& args, const QByteArray& input = {},
+        const QList<QPair<QString, QString>>& environment = {})
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SHEAF_HOME"), m_home->path());
-        process.setProcessEnvironment(environment);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("SHEAF_HOME"), m_home->path());
+        for (const auto& [name, value] : environment)
+            variables.insert(name, value);
+        process.setProcessEnvironment(variables);
         process.start(program, args);
+        process.write(input);
+        process.closeWriteChannel();
         if (!process.waitForFinished(60000))
             return { -1, {}, {} };
         return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -139,24 +146,29 @@ private slots:
         QVERIFY(r.err.contains("no such item"));
     }
 
-    void extractZipThenAgain()
+    // A ZIP archive at path holding one file, name, of data.
+    static void writeZip(const QString& path, const char* name, const QByteArray& data)
     {
-        const QString archivePath = root() + "/Archive.zip";
         archive* writer = archive_write_new();
         archive_write_set_format_zip(writer);
-        QCOMPARE(archive_write_open_filename(writer, QFile::encodeName(archivePath).constData()), ARCHIVE_OK);
-        makePdf(outside("a.pdf"), 60, 40);
-        const QByteArray pdf = readAll(outside("a.pdf"));
+        QCOMPARE(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, "sub/a.pdf");
+        archive_entry_set_pathname(entry, name);
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, pdf.size());
+        archive_entry_set_size(entry, data.size());
         QCOMPARE(archive_write_header(writer, entry), ARCHIVE_OK);
-        QCOMPARE(archive_write_data(writer, pdf.constData(), std::size_t(pdf.size())), la_ssize_t(pdf.size()));
+        QCOMPARE(archive_write_data(writer, data.constData(), std::size_t(data.size())), la_ssize_t(data.size()));
         archive_entry_free(entry);
         QCOMPARE(archive_write_close(writer), ARCHIVE_OK);
         archive_write_free(writer);
+    }
+
+    void extractZipThenAgain()
+    {
+        makePdf(outside("a.pdf"), 60, 40);
+        const QByteArray pdf = readAll(outside("a.pdf"));
+        writeZip(root() + "/Archive.zip", "sub/a.pdf", pdf);
 
         Result r = cli({ "extract", "Archive.zip" });
         QCOMPARE(r.code, 0);
@@ -206,7 +218,8 @@ private slots:
     }
 
     // The program itself loads only Qt's core library; the drawing library comes with the module,
-    // which a picture import and the PDF commands load from the program's folder.
+    // which a picture import, the PDF commands and seal (libsodium) load from the program's folder,
+    // and libarchive is loaded by the first ZIP extraction.
     void programLoadsTheDrawingLibraryOnlyWithItsModule()
     {
         QProcess ldd;
@@ -214,13 +227,32 @@ private slots:
         QVERIFY(ldd.waitForFinished(60000));
         const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
         QVERIFY(libraries.contains(QLatin1String("libQt6Core")));
-        for (const char* library : { "libQt6Gui", "libEGL", "libGL", "libX11", "libxkbcommon", "libfontconfig" })
+        for (const char* library : { "libQt6Gui", "libEGL", "libGL", "libX11", "libxkbcommon", "libfontconfig",
+                 "libarchive", "libacl", "liblzma", "liblz4", "libbz2", "libxml2", "libnettle", "libsodium" })
             QVERIFY2(!libraries.contains(QLatin1String(library)), library);
+
+        makePdf(outside("a.pdf"), 60, 40);
+        writeZip(root() + "/Archive.zip", "sub/a.pdf", readAll(outside("a.pdf")));
+        Result r = run(program(), { "extract", "Archive.zip" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Archive\n"));
+        QCOMPARE(readAll(root() + "/Archive/a.pdf"), readAll(outside("a.pdf")));
+
+        // seal reads the key from the configuration folder and the value from standard input.
+        const QString key = QStringLiteral("8f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0");
+        r = run(
+            program(), { "seal", "BackendKeyDebug" }, "the value\n", { { QStringLiteral("SHEAF_CONFIG_KEY"), key } });
+        QCOMPARE(r.code, 0);
+        const QStringList sealed = r.out.trimmed().split(QStringLiteral(": "));
+        QCOMPARE(sealed.size(), 2);
+        QCOMPARE(sealed[0], QStringLiteral("\"BackendKeyDebug\""));
+        QCOMPARE(EncryptionManager::open(sealed[1].mid(1, sealed[1].size() - 2), key).value_or(QString()),
+            QStringLiteral("the value"));
 
         QImage picture(30, 20, QImage::Format_ARGB32);
         picture.fill(QColor(200, 10, 10, 128));
         QVERIFY(picture.save(outside("Red.png")));
-        Result r = run(program(), { "import", outside("Red.png") });
+        r = run(program(), { "import", outside("Red.png") });
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("Red.pdf\n"));
         const auto document = PDFDocument::open((root() + "/Red.pdf").toStdString());
@@ -257,6 +289,40 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.startsWith("sheaf-cli: search is not available: " + missing), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+
+        r = run(alone, { "seal", "BackendKeyDebug" }, "the value",
+            { { QStringLiteral("SHEAF_CONFIG_KEY"),
+                QStringLiteral("8f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0") } });
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith("sheaf-cli: seal is not available: " + missing), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+
+    // When libarchive cannot be loaded (here a broken copy found first), a ZIP extraction fails as
+    // any failed extraction does: the generic message, the reason in the log, nothing left behind.
+    void extractionWithoutLibarchiveFails()
+    {
+        makePdf(outside("a.pdf"), 60, 40);
+        writeZip(root() + "/Archive.zip", "a.pdf", readAll(outside("a.pdf")));
+        QVERIFY(QDir().mkpath(outside("lib")));
+        QFile broken(outside("lib/libarchive.so.13"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a library");
+        broken.close();
+
+        Result r = run(
+            program(), { "extract", "Archive.zip" }, {}, { { QStringLiteral("LD_LIBRARY_PATH"), outside("lib") } });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains("ZIP archives cannot be read: " + outside("lib/libarchive.so.13")), qPrintable(r.err));
+        QVERIFY(r.err.endsWith(QStringLiteral("Something went wrong, please try again\n")));
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("Archive.zip") });
+
+        // The same program extracts it with the real library.
+        r = run(program(), { "extract", "Archive.zip" });
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFile::exists(root() + "/Archive/a.pdf"));
     }
 
     // The command line draws the very pixels of the application's cell.

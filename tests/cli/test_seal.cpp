@@ -4,6 +4,7 @@
 #include "app/SealedConfiguration.h"
 #include "cli/Cli.h"
 #include "cli/SealCommand.h"
+#include "cli/gui/InProcessGuiModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ Result seal(const QStringList& args, const std::string& input)
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int code = cli::runSealCommand(args, in, out, err);
+    const int code = cli::runSealCommandInProcess(args, in, out, err);
     return { code, QByteArray::fromStdString(out.str()), QString::fromStdString(err.str()) };
 }
 
@@ -70,6 +71,8 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("SHEAF_HOME", m_home.path().toUtf8());
+        // The command dispatch runs seal in the module: here, this program's own copy of it.
+        cli::useGuiModule(cli::inProcessGuiModule());
     }
 
     void init()

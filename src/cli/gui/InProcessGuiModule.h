@@ -5,9 +5,19 @@
 
 #include "cli/GuiModule.h"
 
+#include <istream>
+
 namespace sheaf::cli {
 
 int runPdfCommandInProcess(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
+
+// seal: reads the value from in, all of it less one final line break. When interactive (a
+// terminal), asks for it on err and reads one line without echoing it. Prints "ENTRY": "<Base64>"
+// on out. Returns 0, 1 on a failure (no key, a bad key, no value), 2 on a usage error.
+int runSealCommandInProcess(
+    const QStringList& args, std::istream& in, std::ostream& out, std::ostream& err, bool interactive = false);
+// The same on the process's standard input.
+int runSealCommandInProcess(const QStringList& args, std::ostream& out, std::ostream& err);
 const GuiModule* inProcessGuiModule();
 
 } // namespace sheaf::cli

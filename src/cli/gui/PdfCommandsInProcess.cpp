@@ -160,7 +160,8 @@ int runPdfCommandInProcess(const QString& command, const QStringList& args, std:
 
 const GuiModule* inProcessGuiModule()
 {
-    static const GuiModule module { guiModuleVersion, &runPdfCommandInProcess, &imageimport::decodePictureWithQt };
+    static const GuiModule module { guiModuleVersion, &runPdfCommandInProcess, &imageimport::decodePictureWithQt,
+        static_cast<int (*)(const QStringList&, std::ostream&, std::ostream&)>(&runSealCommandInProcess) };
     return &module;
 }
 
