@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Sheaf
@@ -71,7 +72,7 @@ Popup {
         activityCompleted(activity)
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     focus: true
     width: parent ? Math.min(parent.width - 32, 420) : 0

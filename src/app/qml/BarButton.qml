@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // A round, symbol-only bar button; `prominent` fills it with the accent colour. The symbol is

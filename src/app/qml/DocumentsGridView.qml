@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid body of a browser screen: exactly three columns at every width, then the Recently

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // The list body of a browser screen: the cells as one inset group of rows, then the Recently

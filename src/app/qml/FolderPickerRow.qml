@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // One row of the folder picker's tree: a disclosure control for a folder with folders inside,

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid tile of an item: its picture (at most 80 × 60) with the selection mark or the

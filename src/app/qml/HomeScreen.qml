@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Sheaf
 
 // The first screen: the library root's documents screen at the bottom of the navigation stack
@@ -136,7 +137,7 @@ Page {
         Popup {
             id: settingsCover
             objectName: "settingsCover"
-            parent: Overlay.overlay
+            parent: T.Overlay.overlay
             readonly property real coverWidth: parent ? (home.isTablet ? Math.min(620, parent.width - 80) : parent.width) : 0
             readonly property real coverHeight: parent ? (home.isTablet ? Math.min(760, parent.height - 60) : parent.height) : 0
             x: parent ? (parent.width - coverWidth) / 2 : 0
@@ -148,7 +149,7 @@ Page {
             dim: home.isTablet
             closePolicy: Popup.CloseOnEscape
             background: Rectangle { color: Theme.background; radius: home.isTablet ? 16 : 0 }
-            Overlay.modal: Rectangle { color: Theme.scrim }
+            T.Overlay.modal: Rectangle { color: Theme.scrim }
             enter: Transition {
                 NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
                 NumberAnimation { property: "scale"; from: 0.98; to: 1; duration: 220; easing.type: Easing.OutCubic }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // "Importing File..." over the screen while an import runs. It fills its parent and, while

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // The "ellipsis" button of a browser screen and its menu: "Select" and "New folder" (on folder

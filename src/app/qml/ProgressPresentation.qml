@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // A progress view in one of two styles: "label" shows no bar, only a one-line status text (the

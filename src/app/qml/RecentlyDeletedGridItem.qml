@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid form of the Recently deleted entry: its artwork (at most 80 × 60), "Recently deleted"

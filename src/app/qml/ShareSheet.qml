@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sheaf
 
@@ -13,7 +14,7 @@ Popup {
     signal copyRequested()
     signal mailRequested()
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     width: parent ? Math.min(parent.width - 32, 420) : 0
     x: parent ? (parent.width - width) / 2 : 0

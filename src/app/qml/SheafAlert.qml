@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sheaf
 
@@ -37,7 +38,7 @@ Popup {
         return -1
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
@@ -48,7 +49,7 @@ Popup {
 
     onAboutToShow: chosenButton = -1
 
-    Overlay.modal: Rectangle {
+    T.Overlay.modal: Rectangle {
         color: Theme.scrim
         Behavior on opacity {
             NumberAnimation {

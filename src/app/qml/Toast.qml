@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Sheaf
 
 // A short message centred over the screen. Setting `shown` to true shows it and starts a fresh
