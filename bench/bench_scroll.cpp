@@ -19,7 +19,7 @@
 #include "store/PDFFileManager.h"
 #include "store/ThumbnailCacheManager.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         return 1;
     qputenv("SHEAF_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
 
     QSize size(1180, 820);
     double step = 24;

@@ -13,7 +13,7 @@
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -236,6 +236,7 @@ CommandLine parseCommandLine(const QCoreApplication& app)
 
 int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
 {
+    markLaunch("launch");
     // The command line and the hand-over to a running Sheaf need no display.
     CommandLine line;
     {
@@ -256,10 +257,13 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     }
     const LaunchRequest& request = line.request;
 
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     setApplicationNames();
-    QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
-    QApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    markLaunch("application");
+    // Fonts and the cells' artwork are made ready on a worker while this thread goes on.
+    std::jthread warmUp = startWarmUp();
 
     // Until the home screen's first frame is out, screens make only what it shows.
     LaunchState::shared().setFirstFrameShown(false);
@@ -271,6 +275,9 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     // what is not loaded by then.
     const QQmlComponent windowPreload(&engine, SceneWindow::source(), QQmlComponent::Asynchronous);
     const QQmlComponent homeScreenPreload(&engine, RootViewController::homeScreenSource(), QQmlComponent::Asynchronous);
+    QObject::connect(&windowPreload, &QQmlComponent::statusChanged, [] { markLaunch("window's types loaded"); });
+    QObject::connect(&homeScreenPreload, &QQmlComponent::statusChanged, [] { markLaunch("home screen's types loaded"); });
+    markLaunch("engine");
 
     // The screenshot waits for the home screen's pictures as well.
     std::function<void(QQuickWindow*)> screenshot;
@@ -290,11 +297,12 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (!line.screenshot)
         channel.listen();
 
+    LaunchState::serveQmlLoader();
     AppIcons::applyWindowIcon();
     Application application;
     AppDelegate delegate(Dependencies::shared());
+    LaunchState::serveQmlLoader();
     application.setDelegate(&delegate);
-    std::jthread warmUp = startWarmUp();
 
     LaunchOptions launchOptions;
     if (!request.links.isEmpty())
@@ -302,14 +310,18 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (request.notificationPayload)
         launchOptions.notification = NotificationResponse { *request.notificationPayload };
     delegate.didFinishLaunching(launchOptions);
+    LaunchState::serveQmlLoader();
+    markLaunch("launched");
 
     WindowScene* scene = application.connectScene(SceneSession {}, connectionOptions(request), &engine);
     if (!scene || !scene->delegate() || !scene->delegate()->window() || !scene->delegate()->window()->quickWindow())
         return 1;
     SceneWindow* window = scene->delegate()->window();
+    markLaunch("scene connected");
     if (line.size)
         window->quickWindow()->resize(*line.size);
     scene->followApplicationState();
+    afterHomeScreenFirstFrame(window, [](QQuickWindow*) { markLaunch("home screen's first frame"); });
     afterHomeScreenFirstFrame(window, hooks.homeScreenFirstFrame);
     // Once the first frame is out, a worker loads the picture-format plugins, which the first
     // picture loaded from a file asks for (loading them all takes a while).

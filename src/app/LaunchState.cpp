@@ -1,6 +1,9 @@
 #include "app/LaunchState.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJSEngine>
+#include <QThread>
 
 namespace sheaf {
 
@@ -23,6 +26,14 @@ void LaunchState::setFirstFrameShown(bool shown)
         return;
     m_firstFrameShown = shown;
     emit firstFrameShownChanged();
+}
+
+void LaunchState::serveQmlLoader()
+{
+    // The loader posts its requests to the interface thread as events of the first user type;
+    // nothing else in the application posts that type.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
 }
 
 } // namespace sheaf

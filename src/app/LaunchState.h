@@ -25,6 +25,13 @@ public:
     bool isFirstFrameShown() const { return m_firstFrameShown; }
     void setFirstFrameShown(bool shown);
 
+    // Lets the QML loader thread go on with what it was asked to load ahead. Each module plugin
+    // it loads has to be set up on the interface thread, and the loader waits for that: until the
+    // interface thread enters the event loop or waits for the loader itself. Called between the
+    // launch's steps on the interface thread, it serves those requests (and nothing else), so the
+    // loading goes on beside the launch instead of after it.
+    static void serveQmlLoader();
+
 signals:
     void firstFrameShownChanged();
 

@@ -4,6 +4,7 @@
 #include "app/AppThemeManager.h"
 #include "app/BuildConfiguration.h"
 #include "app/Dependencies.h"
+#include "app/LaunchState.h"
 #include "browser/HomeViewModel.h"
 
 #include <QQmlEngine>
@@ -81,6 +82,7 @@ void RootViewController::viewDidLoad()
     services.thumbnailGenerator = m_dependencies.thumbnailGenerator();
     services.applicationDisplayName = applicationDisplayName();
 
+    LaunchState::serveQmlLoader();
     // Without a library root there is nothing to show: the view stays empty.
     m_homeViewModel = HomeViewModel::make(services, m_documentsDestination);
     if (!m_homeViewModel) {
@@ -88,6 +90,7 @@ void RootViewController::viewDidLoad()
         return;
     }
     QQmlEngine::setObjectOwnership(m_homeViewModel.get(), QQmlEngine::CppOwnership);
+    markLaunch("home view-model");
 
     m_homeScreen = addHostedView(homeScreenSource(),
         {
@@ -97,6 +100,7 @@ void RootViewController::viewDidLoad()
             { QStringLiteral("destination"), destinationRawValue() },
         },
         view());
+    markLaunch("home screen");
 }
 
 void RootViewController::open(Destination destination)
