@@ -48,12 +48,12 @@ error exits with status 2.
 
 QString sameNameMessage()
 {
-    return L10n::localizedString(QStringLiteral("An item with the same name already exists in this location"));
+    return L10n::localizedString(sameNameMessageText);
 }
 
 QString genericMessage()
 {
-    return L10n::localizedString(QStringLiteral("Something went wrong, please try again"));
+    return L10n::localizedString(genericMessageText);
 }
 
 class Session {

@@ -1,10 +1,9 @@
 #include "cli/GuiModule.h"
+#include "cli/ModuleLoading.h"
 
 #include <atomic>
-#include <climits>
 #include <dlfcn.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace sheaf::cli {
 
@@ -14,36 +13,12 @@ std::atomic<const GuiModule*> g_module { nullptr };
 std::once_flag g_loadOnce;
 std::string g_loadError;
 
-// The folder of the running executable, from /proc/self/exe (never from argv or the environment,
-// which could name a library elsewhere); empty when it cannot be read.
-std::string executableFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    const std::string executable(path, std::size_t(n));
-    const std::size_t slash = executable.rfind('/');
-    return slash == std::string::npos ? std::string() : executable.substr(0, slash);
-}
-
 void load()
 {
-    const std::string folder = executableFolder();
-    if (folder.empty()) {
-        g_loadError = "the executable's folder cannot be found";
+    std::string path;
+    void* handle = loadModule(guiModuleFileName, &path, &g_loadError);
+    if (!handle)
         return;
-    }
-    const std::string path = folder + '/' + guiModuleFileName;
-    // The module is self-contained (its own copies of the store, the PDF layer and MuPDF, bound to
-    // themselves): RTLD_LOCAL keeps its symbols out of everything else. It stays loaded.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const std::string reason = ::dlerror() ?: "unknown error";
-        // The loader's reason names the file already, most of the time.
-        g_loadError = "cannot load " + (reason.find(path) == 0 ? reason : path + ": " + reason);
-        return;
-    }
     using Entry = const GuiModule* (*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "sheaf_cli_gui_module"));
     const GuiModule* module = entry ? entry() : nullptr;

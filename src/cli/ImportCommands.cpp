@@ -1,13 +1,13 @@
 #include "cli/ImportCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/GuiModule.h"
+#include "cli/ThumbnailCommand.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
 #include "store/ExtractionProgress.h"
 #include "store/ItemKinds.h"
 #include "store/PDFFileManager.h"
-#include "store/ThumbnailCacheManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +17,11 @@
 #include <QFutureWatcher>
 
 #include <cmath>
-#include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace sheaf::cli {
 
@@ -44,12 +44,7 @@ namespace {
 
 QString genericMessage()
 {
-    return L10n::localizedString(QStringLiteral("Something went wrong, please try again"));
-}
-
-QString sameNameMessage()
-{
-    return L10n::localizedString(QStringLiteral("An item with the same name already exists in this location"));
+    return L10n::localizedString(genericMessageText);
 }
 
 // The decoder of pictures other than JPEG, from the Qt drawing library's module; asked for by the
@@ -63,69 +58,14 @@ PictureDecoder moduleDecoder()
     return nullptr;
 }
 
-// Writes a new file at path: the bytes go into an unnamed file in its folder, linked in under the
-// name once complete and never over anything already there (a taken name fails with file_exists).
-bool writeNewFile(const fs::Path& path, const QByteArray& data, std::error_code& ec)
-{
-    auto writeAll = [&data](int fd) {
-        for (qsizetype written = 0; written < data.size();) {
-            const ssize_t n = ::write(fd, data.constData() + written, std::size_t(data.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            written += n;
-        }
-        return true;
-    };
-    ec.clear();
-    const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        bool ok = writeAll(fd);
-        if (ok) {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        }
-        if (!ok)
-            ec = std::error_code(errno ? errno : EIO, std::generic_category());
-        ::close(fd);
-        if (ok || ec != std::errc::no_such_file_or_directory)
-            return ok;
-    }
-    // Without unnamed files (or /proc to link them through): a synced temporary file.
-    return fs::writeNewFileAtomically(
-        path,
-        [&](const fs::Path& temp, std::error_code& writeError) {
-            const int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-            const bool ok = out >= 0 && writeAll(out);
-            if (!ok)
-                writeError = std::error_code(errno ? errno : EIO, std::generic_category());
-            if (out >= 0)
-                ::close(out);
-            return ok;
-        },
-        ec);
-}
-
-// The cell's picture of a document anywhere on disk: needs no library.
+// The cell's picture of a document anywhere on disk: needs no library. The executable runs it
+// itself without Qt; here it runs in process, with the same code.
 int thumbnail(const QStringList& args, std::ostream& err)
 {
-    if (args.size() != 2)
-        return usageError(err, QStringLiteral("thumbnail takes a document and an output file"));
-    const fs::Path document = QFile::encodeName(QFileInfo(args[0]).absoluteFilePath()).toStdString();
-    const fs::Path output = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
-    if (fs::exists(output))
-        return fail(err, sameNameMessage());
-    const PDFPixels picture = ThumbnailGenerator::renderPixels(document);
-    if (picture.isNull()) {
-        err << "sheaf-cli: cannot draw " << args[0].toStdString() << "\n";
-        return failed;
-    }
-    const QByteArray png = encodePNG(picture);
-    std::error_code ec;
-    if (png.isEmpty() || !writeNewFile(output, png, ec))
-        return fail(err, ec == std::errc::file_exists ? sameNameMessage() : genericMessage());
-    return ok;
+    std::vector<std::string> names;
+    for (const QString& arg : args)
+        names.push_back(QFile::encodeName(arg).toStdString());
+    return runThumbnailCommand(names, err);
 }
 
 class ImportCommands {

@@ -9,6 +9,7 @@
 // at scale 2 (at most 160 x 120 pixels) on a pool of worker threads, one for each core.
 
 #include "platform/pdf/PDFDocument.h"
+#include "store/ThumbnailSize.h"
 
 #include <QHash>
 #include <QImage>
@@ -42,8 +43,8 @@ private:
 class ThumbnailGenerator {
 public:
     // The size of a cell's picture in points, and pixels a point.
-    static constexpr QSize pointSize { 80, 60 };
-    static constexpr double scale = 2.0;
+    static constexpr QSize pointSize { thumbnailsize::pointWidth, thumbnailsize::pointHeight };
+    static constexpr double scale = thumbnailsize::scale;
 
     // threads: how many documents are drawn at once; 0 means one for each core.
     explicit ThumbnailGenerator(int threads = 0);
@@ -68,8 +69,8 @@ public:
     // (keeping its proportions; a smaller page is drawn larger), drawn by MuPDF with the
     // annotations the file holds. Null when the file is no readable PDF or has no page.
     static QImage render(const std::filesystem::path& document);
-    // The same pixels without Qt's drawing library (ThumbnailRender.cpp): what the command line
-    // writes as the cell's picture.
+    // The same pixels without Qt's drawing library (ThumbnailRender.cpp), drawn by the one drawing of
+    // a first page that needs no Qt at all (renderFirstPageFitted), which sheaf-cli's thumbnail uses.
     static PDFPixels renderPixels(const std::filesystem::path& document);
 
 private:

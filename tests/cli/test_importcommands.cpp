@@ -3,6 +3,7 @@
 #include "../platform/PdfTestSupport.h"
 #include "app/EncryptionManager.h"
 #include "cli/Cli.h"
+#include "cli/CoreModule.h"
 #include "cli/GuiModule.h"
 #include "platform/pdf/PDFDocument.h"
 #include "store/ThumbnailCacheManager.h"
@@ -60,14 +61,28 @@ class ImportCommandsTest : public QObject {
         QVERIFY(doc->write(path.toStdString()));
     }
 
-    // The sheaf-cli program of this build, run as a process of its own.
+    // The sheaf-cli program of this build, run as a process of its own, and the module it loads for
+    // every command but thumbnail.
     static QString program() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/sheaf-cli"); }
+    static QString coreModule() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/") + cli::coreModuleFileName; }
 
-    // input is its standard input; environment is added to this program's.
+    static QString ldd(const QString& file)
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { file });
+        if (!ldd.waitForFinished(60000) || ldd.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(ldd.readAllStandardOutput());
+    }
+
+    // input is its standard input; environment is added to this program's; folder, when given, is
+    // its working folder.
     Result run(const QString& program, const QStringList& args, const QByteArray& input = {},
-        const QList<QPair<QString, QString>>& environment = {})
+        const QList<QPair<QString, QString>>& environment = {}, const QString& folder = {})
     {
         QProcess process;
+        if (!folder.isEmpty())
+            process.setWorkingDirectory(folder);
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QStringLiteral("SHEAF_HOME"), m_home->path());
         for (const auto& [name, value] : environment)
@@ -194,49 +209,93 @@ private slots:
         QVERIFY(QFile::exists(root() + "/Work/helloworld.txt"));
     }
 
+    // The same command in process and as the program, which draws it without loading Qt.
+    void thumbnailWritesTheCellsPicture_data()
+    {
+        QTest::addColumn<bool>("asProgram");
+        QTest::newRow("in process") << false;
+        QTest::newRow("program") << true;
+    }
     void thumbnailWritesTheCellsPicture()
     {
+        QFETCH(bool, asProgram);
+        auto thumbnail = [&](const QStringList& args) {
+            return asProgram ? run(program(), QStringList { "thumbnail" } + args)
+                             : cli(QStringList { "thumbnail" } + args);
+        };
         makePdf(outside("doc.pdf"), 612, 792);
-        Result r = cli({ "thumbnail", outside("doc.pdf"), outside("thumb.png") });
+        Result r = thumbnail({ outside("doc.pdf"), outside("thumb.png") });
         QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
         const QImage picture(outside("thumb.png"));
         QCOMPARE(picture.size(), QSize(93, 120));
         QCOMPARE(picture.pixelColor(46, 60), QColor(Qt::darkGreen));
 
         // An existing picture is never replaced; a file that is no document gives no picture.
         const QByteArray before = readAll(outside("thumb.png"));
-        r = cli({ "thumbnail", outside("doc.pdf"), outside("thumb.png") });
+        r = thumbnail({ outside("doc.pdf"), outside("thumb.png") });
         QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("An item with the same name already exists in this location\n"));
         QCOMPARE(readAll(outside("thumb.png")), before);
         QFile text(outside("text.pdf"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("hello");
         text.close();
-        QCOMPARE(cli({ "thumbnail", outside("text.pdf"), outside("other.png") }).code, 1);
+        r = thumbnail({ outside("text.pdf"), outside("other.png") });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, "sheaf-cli: cannot draw " + outside("text.pdf") + "\n");
         QVERIFY(!QFile::exists(outside("other.png")));
-        QCOMPARE(cli({ "thumbnail", outside("doc.pdf") }).code, 2);
+        QCOMPARE(thumbnail({ outside("missing.pdf"), outside("other.png") }).code, 1);
+        r = thumbnail({ outside("doc.pdf") });
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err,
+            QStringLiteral("sheaf-cli: thumbnail takes a document and an output file\nTry 'sheaf-cli --help'.\n"));
+        // Into a folder that does not exist: the application's message, nothing written.
+        r = thumbnail({ outside("doc.pdf"), outside("nowhere/thumb.png") });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("Something went wrong, please try again\n"));
+
+        if (asProgram) {
+            // Names relative to the working folder.
+            r = run(program(), { "thumbnail", "./sub/../doc.pdf", "relative.png" }, {}, {}, m_outside->path());
+            QCOMPARE(r.code, 0);
+            QCOMPARE(readAll(outside("relative.png")), before);
+        }
     }
 
-    // The program itself loads only Qt's core library; the drawing library comes with the module,
-    // which a picture import, the PDF commands and seal (libsodium) load from the program's folder,
-    // and libarchive is loaded by the first ZIP extraction.
+    // The program itself loads no Qt library at all (thumbnail runs there). Every other command
+    // loads the core module from the program's folder, which loads only Qt's core library; the
+    // drawing library comes with the other module, which a picture import, the PDF commands and
+    // seal (libsodium) load, and libarchive is loaded by the first ZIP extraction.
     void programLoadsTheDrawingLibraryOnlyWithItsModule()
     {
-        QProcess ldd;
-        ldd.start(QStringLiteral("ldd"), { program() });
-        QVERIFY(ldd.waitForFinished(60000));
-        const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
-        QVERIFY(libraries.contains(QLatin1String("libQt6Core")));
-        for (const char* library : { "libQt6Gui", "libEGL", "libGL", "libX11", "libxkbcommon", "libfontconfig",
-                 "libarchive", "libacl", "liblzma", "liblz4", "libbz2", "libxml2", "libnettle", "libsodium" })
-            QVERIFY2(!libraries.contains(QLatin1String(library)), library);
+        const QString front = ldd(program());
+        QVERIFY(front.contains(QLatin1String("libc.so")));
+        QVERIFY2(!front.contains(QLatin1String("libQt")), qPrintable(front));
+        const QString core = ldd(coreModule());
+        QVERIFY(core.contains(QLatin1String("libQt6Core")));
+        for (const QString& libraries : { front, core }) {
+            for (const char* library : { "libQt6Gui", "libEGL", "libGL", "libX11", "libxkbcommon", "libfontconfig",
+                     "libarchive", "libacl", "liblzma", "liblz4", "libbz2", "libxml2", "libnettle", "libsodium" })
+                QVERIFY2(!libraries.contains(QLatin1String(library)), library);
+        }
+
+        Result r = run(program(), { "--help" });
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains("thumbnail DOCUMENT OUT.png"));
 
         makePdf(outside("a.pdf"), 60, 40);
         writeZip(root() + "/Archive.zip", "sub/a.pdf", readAll(outside("a.pdf")));
-        Result r = run(program(), { "extract", "Archive.zip" });
+        r = run(program(), { "extract", "Archive.zip" });
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("Archive\n"));
         QCOMPARE(readAll(root() + "/Archive/a.pdf"), readAll(outside("a.pdf")));
+        QVERIFY(QFile::copy(
+            QStringLiteral(SHEAF_SHARED_FIXTURES) + "/rar/la_rar5_stored.rar", root() + "/Archive/notes.rar"));
+        r = run(program(), { "extract", "Archive/notes.rar" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QStringLiteral("Archive\n"));
+        QVERIFY(QFile::exists(root() + "/Archive/helloworld.txt"));
 
         // seal reads the key from the configuration folder and the value from standard input.
         const QString key = QStringLiteral("8f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0");
@@ -265,13 +324,14 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("0 matches\n"));
     }
 
-    // Without the module next to it the program still imports documents, and says why pictures and
-    // the PDF commands fail.
+    // Without the drawing library's module next to it the program still imports documents, and says
+    // why pictures and the PDF commands fail.
     void missingModuleIsReported()
     {
         const QString alone = outside("bin/sheaf-cli");
         QVERIFY(QDir().mkpath(outside("bin")));
         QVERIFY(QFile::copy(program(), alone));
+        QVERIFY(QFile::copy(coreModule(), outside("bin/") + cli::coreModuleFileName));
         makePdf(outside("doc.pdf"), 300, 200);
         QImage picture(30, 20, QImage::Format_RGB32);
         picture.fill(Qt::blue);
@@ -296,6 +356,38 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.startsWith("sheaf-cli: seal is not available: " + missing), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+    }
+
+    // Without the core module next to it the program still draws pictures; every other command line
+    // fails, saying which file could not be loaded.
+    void missingCoreModuleIsReported()
+    {
+        const QString alone = outside("bin/sheaf-cli");
+        QVERIFY(QDir().mkpath(outside("bin")));
+        QVERIFY(QFile::copy(program(), alone));
+        makePdf(outside("doc.pdf"), 300, 200);
+
+        Result r = run(alone, { "thumbnail", outside("doc.pdf"), outside("doc.png") });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(QImage(outside("doc.png")).size(), QSize(160, 107));
+
+        const QString missing
+            = QStringLiteral("sheaf-cli: cannot load %1/%2").arg(outside("bin"), cli::coreModuleFileName);
+        for (const QStringList& args : { QStringList {}, QStringList { "--help" }, QStringList { "ls" },
+                 QStringList { "import", outside("doc.pdf") } }) {
+            r = run(alone, args);
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.out, QString());
+            QVERIFY2(r.err.startsWith(missing), qPrintable(r.err));
+        }
+        QVERIFY(!QFile::exists(root() + "/doc.pdf"));
+
+        // A file of that name that is no module of this program is refused as well.
+        QFile other(outside("bin/") + cli::coreModuleFileName);
+        QVERIFY(QFile::copy(QStringLiteral(SHEAF_BINARY_DIR "/src/cli/") + cli::guiModuleFileName, other.fileName()));
+        r = run(alone, { "ls" });
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, "sheaf-cli: " + other.fileName() + " is not a module of this sheaf-cli\n");
     }
 
     // When libarchive cannot be loaded (here a broken copy found first), a ZIP extraction fails as

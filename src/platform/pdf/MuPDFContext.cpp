@@ -1,16 +1,16 @@
 #include "platform/pdf/MuPDFContext.h"
 #include "platform/pdf/MuPDFContextScope.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <malloc.h>
 #include <mutex>
-#include <QLoggingCategory>
 
 namespace sheaf::pdf {
 
 namespace {
 
-Q_LOGGING_CATEGORY(pdfLog, "sheaf.pdf", QtWarningMsg)
+std::atomic<MessageSink> messageSink { nullptr };
 
 // MuPDF asks for FZ_LOCK_MAX locks, taken in increasing order only. They live as long as the
 // process: threads that end after static destruction still unlock them.
@@ -31,16 +31,17 @@ void unlockMutex(void*, int lock)
 }
 
 // MuPDF prints warnings and errors to stderr by default. Hostile documents produce plenty of both
-// and every one of them is handled where it is caught, so they only go to a debug category
-// (QT_LOGGING_RULES="sheaf.pdf.debug=true" shows them).
+// and every one of them is handled where it is caught, so they only go to the sink, if any.
 void onWarning(void*, const char* message)
 {
-    qCDebug(pdfLog, "warning: %s", message);
+    if (const MessageSink sink = messageSink.load(std::memory_order_relaxed))
+        sink("warning", message);
 }
 
 void onError(void*, const char* message)
 {
-    qCDebug(pdfLog, "error: %s", message);
+    if (const MessageSink sink = messageSink.load(std::memory_order_relaxed))
+        sink("error", message);
 }
 
 void installCallbacks(fz_context* ctx)
@@ -131,6 +132,11 @@ fz_context* privateContext()
 }
 
 } // namespace
+
+void setMessageSink(MessageSink sink)
+{
+    messageSink.store(sink, std::memory_order_relaxed);
+}
 
 PrivatePDFContextScope::PrivatePDFContextScope()
 {

@@ -26,6 +26,14 @@ namespace {
 
 Q_LOGGING_CATEGORY(pdfWriteLog, "sheaf.pdf", QtWarningMsg)
 
+// MuPDF's warnings and errors go to the debug category (QT_LOGGING_RULES="sheaf.pdf.debug=true"
+// shows them) in every program that uses the PDF layer.
+void logMuPDFMessage(const char* kind, const char* message)
+{
+    qCDebug(pdfWriteLog, "%s: %s", kind, message);
+}
+[[maybe_unused]] const bool muPDFMessagesLogged = (pdf::setMessageSink(&logMuPDFMessage), true);
+
 using pdf::DocCore;
 using pdf::messageSize;
 using pdf::threadContext;
@@ -42,84 +50,16 @@ void pdf::copyMessage(fz_context* ctx, char* message)
 namespace {
 
 using pdf::copyMessage;
-
-// --- a stream over a file descriptor, read with pread ------------------------------------------
-
-struct FdStream {
-    int fd;
-    std::int64_t size;
-    unsigned char buffer[16384];
-};
-
-int fdStreamNext(fz_context* ctx, fz_stream* stm, size_t)
-{
-    auto* state = static_cast<FdStream*>(stm->state);
-    ssize_t n;
-    do {
-        n = ::pread(state->fd, state->buffer, sizeof state->buffer, stm->pos);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the file: %s", std::strerror(errno));
-    stm->rp = state->buffer;
-    stm->wp = state->buffer + n;
-    stm->pos += n;
-    if (n == 0)
-        return EOF;
-    return *stm->rp++;
-}
-
-void fdStreamSeek(fz_context* ctx, fz_stream* stm, std::int64_t offset, int whence)
-{
-    auto* state = static_cast<FdStream*>(stm->state);
-    std::int64_t target = offset;
-    if (whence == SEEK_END)
-        target = state->size + offset;
-    else if (whence == SEEK_CUR)
-        target = stm->pos - (stm->wp - stm->rp) + offset;
-    if (target < 0)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
-    stm->pos = target;
-    stm->rp = stm->wp = state->buffer;
-}
-
-void fdStreamDrop(fz_context* ctx, void* state)
-{
-    fz_free(ctx, state);
-}
+// Opening a file, counting its pages and reading a page's boxes (MuPDFRaster.cpp, shared with the
+// drawing of a first page that needs no Qt).
+using pdf::mu_countPages;
+using pdf::mu_dropDocument;
+using pdf::mu_openFromFd;
+using pdf::mu_pageGeometry;
+using pdf::openRegularFile;
+using pdf::RawGeometry;
 
 // --- MuPDF calls --------------------------------------------------------------------------------
-
-pdf_document* mu_openFromFd(fz_context* ctx, int fd, std::int64_t size)
-{
-    fz_stream* stream = nullptr;
-    pdf_document* doc = nullptr;
-    FdStream* state = nullptr;
-    fz_var(stream);
-    fz_var(doc);
-    fz_var(state);
-    fz_try(ctx)
-    {
-        state = static_cast<FdStream*>(fz_malloc(ctx, sizeof(FdStream)));
-        state->fd = fd;
-        state->size = size;
-        FdStream* owned = state;
-        state = nullptr; // the stream owns it from here, also when its creation fails
-        stream = fz_new_stream(ctx, owned, fdStreamNext, fdStreamDrop);
-        stream->seek = fdStreamSeek;
-        doc = pdf_open_document_with_stream(ctx, stream);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_stream(ctx, stream);
-    }
-    fz_catch(ctx)
-    {
-        fz_free(ctx, state);
-        pdf_drop_document(ctx, doc);
-        doc = nullptr;
-    }
-    return doc;
-}
 
 pdf_document* mu_createDocument(fz_context* ctx)
 {
@@ -134,33 +74,6 @@ pdf_document* mu_createDocument(fz_context* ctx)
         doc = nullptr;
     }
     return doc;
-}
-
-void mu_dropDocument(fz_context* ctx, pdf_document* doc)
-{
-    fz_try(ctx)
-    {
-        pdf_drop_document(ctx, doc);
-    }
-    fz_catch(ctx)
-    { }
-}
-
-// -1 when the page tree cannot be read. MuPDF reads the count from the root of the page tree, so a
-// loop further down the tree costs nothing here.
-int mu_countPages(fz_context* ctx, pdf_document* doc)
-{
-    int count = -1;
-    fz_var(count);
-    fz_try(ctx)
-    {
-        count = pdf_count_pages(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        count = -1;
-    }
-    return count;
 }
 
 // Whether the file carries an Encrypt dictionary. That holds for documents that open without a
@@ -567,63 +480,7 @@ int mu_insertImagePage(
     return rc;
 }
 
-struct RawGeometry {
-    fz_rect media;
-    fz_rect crop;
-    int rotation;
-};
-
-// The page's boxes and rotation from its dictionary, as MuPDF reads them for drawing: an empty
-// media box is a Letter page, the crop box is clipped to the media box. 0 on success.
-int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* geometry)
-{
-    int rc = 0;
-    fz_var(rc);
-    fz_try(ctx)
-    {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
-        fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
-        if (fz_is_empty_rect(media))
-            media = fz_make_rect(0, 0, 612, 792);
-        fz_rect crop = media;
-        pdf_obj* cropObj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
-        if (pdf_is_array(ctx, cropObj)) {
-            crop = fz_intersect_rect(pdf_to_rect(ctx, cropObj), media);
-            if (fz_is_empty_rect(crop))
-                crop = media;
-        }
-        int rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-        rotation = ((rotation % 360) + 360) % 360;
-        rotation = rotation - rotation % 90;
-        geometry->media = media;
-        geometry->crop = crop;
-        geometry->rotation = rotation;
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    return rc;
-}
-
 // --- helpers ------------------------------------------------------------------------------------
-
-// Opens a regular file for reading without blocking on FIFOs or devices. With noFollow a symbolic
-// link is refused. Returns the descriptor or -1.
-int openRegularFile(const std::filesystem::path& path, bool noFollow, struct stat* st)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
 
 // Copies the first `size` bytes of `from` to the file `to` (at its current offset).
 bool copyBytes(int from, int to, std::uint64_t size, std::error_code& ec)

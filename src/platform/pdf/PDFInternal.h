@@ -4,6 +4,7 @@
 // outside src/platform/pdf.
 
 #include "platform/pdf/MuPDFContext.h"
+#include "platform/pdf/MuPDFRaster.h"
 #include "platform/pdf/PDFDocument.h"
 
 #include <QObject>
@@ -18,8 +19,6 @@
 namespace sheaf::pdf {
 
 constexpr std::size_t messageSize = 256;
-// A page is never drawn larger than this: a hostile page box would otherwise ask for gigabytes.
-constexpr double maxRenderPixels = 1 << 26;
 
 // The MuPDF document and the file it reads. Shared with render jobs and find workers, which keep it
 // alive while they run; every MuPDF call on doc holds mutex.
@@ -61,17 +60,6 @@ struct PageGeometry {
 QTransform displayTransform(const PageGeometry& geometry, PDFDisplayBox box);
 // The same as a MuPDF matrix, without Qt's drawing library.
 fz_matrix displayMatrix(const PageGeometry& geometry, PDFDisplayBox box);
-
-// The page in a display list, in points of the page as shown (toDisplay maps page points there):
-// its contents, its widgets and every annotation except those numbered in hidden. Null when the
-// page cannot be read. The caller holds the document's lock.
-fz_display_list* pageDisplayList(
-    fz_context* ctx, pdf_document* doc, int index, fz_matrix toDisplay, const int* hidden, int hiddenCount);
-// The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
-// transform maps the list's points to pixels. 0 on success.
-int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
-    unsigned char* samples);
-void dropDisplayList(fz_context* ctx, fz_display_list* list);
 fz_matrix toFzMatrix(const QTransform& t);
 // The content matrix that draws an image of the given EXIF orientation upright over a page of
 // width x height points (PDFImagePage.cpp).
