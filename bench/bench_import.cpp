@@ -1,5 +1,5 @@
 // Import, extraction and thumbnail benchmarks (see bench/README.md, "Import and thumbnails").
-//   SHEAF_BENCH_FIXTURES=<folder holding d_big100mb.pdf, c/...> [SHEAF_BENCH_ZIP=<200 MB ZIP>] \
+//   SHEAF_BENCH_FIXTURES=<folder holding d_big100mb.pdf, c/...> [SHEAF_BENCH_ZIP=<200 MB ZIP>]
 //     build/bench/bench/bench_import
 // BM_ImportBigPDF: importDocument of d_big100mb.pdf (checks, then a copy of the bytes, synced)
 //   against BM_CopyBigPDF (a plain copy, what cp does) and BM_CopyBigPDFSynced (copy + fsync).

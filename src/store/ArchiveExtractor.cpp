@@ -6,21 +6,30 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <locale.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <type_traits>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace sheaf {
@@ -276,27 +285,48 @@ void clearFolder(const Path& folder)
         fs::removeAll(entry, ec);
 }
 
-// Reports a fraction of bytes, at most once per thousandth, never decreasing; 1 only at finish().
+// Reports a fraction of bytes, never decreasing, at most once per thousandth and per hundredth of a
+// second (whoever shows it has no use for more, and each report may cost it a wake-up); 1 only at
+// finish(). The total may come later than the first bytes: until then 0 stands.
 class ProgressReporter {
 public:
-    ProgressReporter(const std::function<void(double)>& progress, std::uint64_t total)
+    explicit ProgressReporter(const std::function<void(double)>& progress)
         : m_progress(progress)
-        , m_total(total)
     {
         report(0.0);
+    }
+    ProgressReporter(const std::function<void(double)>& progress, std::uint64_t total)
+        : ProgressReporter(progress)
+    {
+        setTotal(total);
+    }
+    void setTotal(std::uint64_t total)
+    {
+        m_total = total;
+        m_hasTotal = true;
     }
     void advance(std::uint64_t bytes)
     {
         m_done += bytes;
-        if (m_total == 0)
+        if (!m_hasTotal || m_total == 0 || !m_progress)
             return;
         const double fraction = std::min(0.999, double(m_done) / double(m_total));
-        if (fraction >= m_last + 0.001)
-            report(fraction);
+        if (fraction < m_last + 0.001)
+            return;
+        const auto now = Clock::now();
+        if (now - m_lastTime < minInterval)
+            return;
+        m_lastTime = now;
+        report(fraction);
     }
+    // The bytes advanced so far.
+    std::uint64_t done() const { return m_done; }
     void finish() { report(1.0); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration minInterval = std::chrono::milliseconds(10);
+
     void report(double fraction)
     {
         if (fraction < m_last)
@@ -307,9 +337,11 @@ private:
     }
 
     const std::function<void(double)>& m_progress;
-    std::uint64_t m_total;
+    std::uint64_t m_total = 0;
+    bool m_hasTotal = false;
     std::uint64_t m_done = 0;
     double m_last = 0.0;
+    Clock::time_point m_lastTime = Clock::now();
 };
 
 // ---- ZIP ---------------------------------------------------------------------------------------
@@ -320,17 +352,16 @@ constexpr const char* libarchiveName = "libarchive.so.13";
 static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
     "libarchive 3 is the library named libarchive.so.13");
 
+// Only libarchive's reader is used: entries are written by the code below, relative to folders it
+// holds open, never through a path that could lead elsewhere.
 struct ArchiveLibrary {
-    decltype(&::archive_entry_copy_pathname) entryCopyPathname = nullptr;
     decltype(&::archive_entry_filetype) entryFiletype = nullptr;
     decltype(&::archive_entry_hardlink) entryHardlink = nullptr;
     decltype(&::archive_entry_is_encrypted) entryIsEncrypted = nullptr;
     decltype(&::archive_entry_pathname) entryPathname = nullptr;
-    decltype(&::archive_entry_set_perm) entrySetPerm = nullptr;
     decltype(&::archive_entry_size) entrySize = nullptr;
     decltype(&::archive_entry_size_is_set) entrySizeIsSet = nullptr;
     decltype(&::archive_entry_symlink) entrySymlink = nullptr;
-    decltype(&::archive_entry_unset_size) entryUnsetSize = nullptr;
     decltype(&::archive_error_string) errorString = nullptr;
     decltype(&::archive_read_data_block) readDataBlock = nullptr;
     decltype(&::archive_read_free) readFree = nullptr;
@@ -338,13 +369,6 @@ struct ArchiveLibrary {
     decltype(&::archive_read_next_header) readNextHeader = nullptr;
     decltype(&::archive_read_open_filename) readOpenFilename = nullptr;
     decltype(&::archive_read_support_format_zip) readSupportFormatZip = nullptr;
-    decltype(&::archive_write_close) writeClose = nullptr;
-    decltype(&::archive_write_data_block) writeDataBlock = nullptr;
-    decltype(&::archive_write_disk_new) writeDiskNew = nullptr;
-    decltype(&::archive_write_disk_set_options) writeDiskSetOptions = nullptr;
-    decltype(&::archive_write_finish_entry) writeFinishEntry = nullptr;
-    decltype(&::archive_write_free) writeFree = nullptr;
-    decltype(&::archive_write_header) writeHeader = nullptr;
 };
 
 struct ArchiveLibraryLoad {
@@ -371,16 +395,13 @@ const ArchiveLibraryLoad& archiveLibraryLoad()
             if (!function && missing.empty())
                 missing = name;
         };
-        bind(result.library.entryCopyPathname, "archive_entry_copy_pathname");
         bind(result.library.entryFiletype, "archive_entry_filetype");
         bind(result.library.entryHardlink, "archive_entry_hardlink");
         bind(result.library.entryIsEncrypted, "archive_entry_is_encrypted");
         bind(result.library.entryPathname, "archive_entry_pathname");
-        bind(result.library.entrySetPerm, "archive_entry_set_perm");
         bind(result.library.entrySize, "archive_entry_size");
         bind(result.library.entrySizeIsSet, "archive_entry_size_is_set");
         bind(result.library.entrySymlink, "archive_entry_symlink");
-        bind(result.library.entryUnsetSize, "archive_entry_unset_size");
         bind(result.library.errorString, "archive_error_string");
         bind(result.library.readDataBlock, "archive_read_data_block");
         bind(result.library.readFree, "archive_read_free");
@@ -388,13 +409,6 @@ const ArchiveLibraryLoad& archiveLibraryLoad()
         bind(result.library.readNextHeader, "archive_read_next_header");
         bind(result.library.readOpenFilename, "archive_read_open_filename");
         bind(result.library.readSupportFormatZip, "archive_read_support_format_zip");
-        bind(result.library.writeClose, "archive_write_close");
-        bind(result.library.writeDataBlock, "archive_write_data_block");
-        bind(result.library.writeDiskNew, "archive_write_disk_new");
-        bind(result.library.writeDiskSetOptions, "archive_write_disk_set_options");
-        bind(result.library.writeFinishEntry, "archive_write_finish_entry");
-        bind(result.library.writeFree, "archive_write_free");
-        bind(result.library.writeHeader, "archive_write_header");
         if (!missing.empty()) {
             result.error = std::string("ZIP archives cannot be read: ") + libarchiveName + " has no " + missing;
             return result;
@@ -405,14 +419,17 @@ const ArchiveLibraryLoad& archiveLibraryLoad()
     return load;
 }
 
-// The library's functions. Only called below extractZIPArchive(), which checks first that the
-// library is loaded.
+// The library's functions. Only called below extractZIPArchive() and unpackZIPFiles(), which
+// check first that the library is loaded.
 const ArchiveLibrary& zip()
 {
     return archiveLibraryLoad().library;
 }
 
-constexpr std::size_t zipReadBlock = 64 * 1024;
+// Reading the headers needs little of each local header; reading the data goes in large blocks,
+// each written out as it is.
+constexpr std::size_t zipHeaderBlock = 16 * 1024;
+constexpr std::size_t zipDataBlock = 1024 * 1024;
 
 struct ArchiveFree {
     void operator()(archive* a) const
@@ -421,15 +438,7 @@ struct ArchiveFree {
             zip().readFree(a);
     }
 };
-struct WriterFree {
-    void operator()(archive* a) const
-    {
-        if (a)
-            zip().writeFree(a);
-    }
-};
 using Reader = std::unique_ptr<archive, ArchiveFree>;
-using Writer = std::unique_ptr<archive, WriterFree>;
 
 std::string archiveError(archive* a, const char* fallback)
 {
@@ -437,7 +446,7 @@ std::string archiveError(archive* a, const char* fallback)
     return text && *text ? std::string(text) : std::string(fallback);
 }
 
-Reader openZip(const Path& file, std::string& error)
+Reader openZip(const Path& file, std::size_t blockSize, std::string& error)
 {
     Reader reader(zip().readNew());
     if (!reader) {
@@ -445,7 +454,7 @@ Reader openZip(const Path& file, std::string& error)
         return nullptr;
     }
     zip().readSupportFormatZip(reader.get());
-    if (zip().readOpenFilename(reader.get(), file.c_str(), zipReadBlock) != ARCHIVE_OK) {
+    if (zip().readOpenFilename(reader.get(), file.c_str(), blockSize) != ARCHIVE_OK) {
         error = archiveError(reader.get(), "the archive cannot be opened");
         return nullptr;
     }
@@ -505,161 +514,660 @@ Header nextHeader(archive* reader)
     return header;
 }
 
-// First pass: every header readable, nothing encrypted, every name safe; the declared size of
-// what will be written.
-std::optional<std::uint64_t> scanZip(const Path& file, std::string& error)
-{
-    Reader reader = openZip(file, error);
-    if (!reader)
-        return std::nullopt;
-    std::uint64_t total = 0;
-    for (;;) {
-        const Header header = nextHeader(reader.get());
-        if (header.status == Header::end)
-            break;
-        if (header.status == Header::refused) {
-            error = header.error;
-            return std::nullopt;
+// Where one entry of an archive goes.
+struct PlannedEntry {
+    EntryKind kind = EntryKind::skipped;
+    bool exists = false; // a folder that an earlier entry made already
+    std::vector<std::string> path; // inside the destination; for a file, a free name last
+    std::int64_t declared = -1; // a file's size as its header declares it; -1 when unknown
+    std::size_t fileIndex = 0; // a file's place among the archive's files
+    std::string head; // a file's first bytes (at most unpackedHeadSize), once written
+};
+
+// The folder tree an archive makes, built entry by entry as the entries would land on disk: a file
+// whose path is taken gets a free name "name - n.ext", a folder that exists is reused, and a file
+// and a folder of the same path refuse the archive.
+class ZipLayout {
+public:
+    explicit ZipLayout(std::size_t rootLength)
+        : m_rootLength(rootLength)
+    { }
+
+    // Fills entry.path and entry.exists, or tells why the entry cannot go anywhere.
+    bool place(PlannedEntry& entry, const std::vector<std::string>& components, std::string& error)
+    {
+        std::string key;
+        for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+            if (!key.empty())
+                key += '/';
+            key += components[i];
+            const auto [it, added] = m_taken.emplace(key, true);
+            if (!it->second) {
+                error = "the archive holds both a file and a folder named \"" + components[i] + "\"";
+                return false;
+            }
         }
-        archive_entry* entry = header.entry;
-        if (kindOf(entry) == EntryKind::file && zip().entrySizeIsSet(entry) && zip().entrySize(entry) > 0) {
-            const auto size = static_cast<std::uint64_t>(zip().entrySize(entry));
-            total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+        const std::string folder = key;
+        const std::string& last = components.back();
+        std::string name = last;
+        if (entry.kind == EntryKind::folder) {
+            const auto [it, added] = m_taken.emplace(join(folder, name), true);
+            if (!it->second) {
+                error = "the archive holds both a file and a folder named \"" + last + "\"";
+                return false;
+            }
+            entry.exists = !added;
+        } else {
+            if (!takeFreeName(folder, name)) {
+                error = "no free name for \"" + last + "\"";
+                return false;
+            }
         }
+        entry.path.assign(components.begin(), components.end() - 1);
+        entry.path.push_back(name);
+        for (const std::string& component : entry.path) {
+            if (component.size() > NAME_MAX) {
+                error = "an entry's name is too long";
+                return false;
+            }
+        }
+        if (m_rootLength + 1 + join(folder, name).size() >= PATH_MAX) {
+            error = "an entry's path is too long";
+            return false;
+        }
+        return true;
     }
-    return total;
+
+private:
+    static std::string join(const std::string& folder, const std::string& name)
+    {
+        return folder.empty() ? name : folder + '/' + name;
+    }
+
+    // name itself when nothing in folder has it, else "stem - 1.ext", "stem - 2.ext", ...
+    bool takeFreeName(const std::string& folder, std::string& name)
+    {
+        const std::string wanted = join(folder, name);
+        if (m_taken.emplace(wanted, false).second)
+            return true;
+        const std::size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot != 0;
+        const std::string stem = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot) : std::string();
+        // Nothing is ever given up, so the numbers below the last one given for this name are all
+        // still taken: the search goes on from there (an archive repeating one name many times
+        // costs no more than one with as many names).
+        int& last = m_lastNumber[wanted];
+        for (int n = last + 1; n <= 10000; ++n) {
+            std::string candidate = stem + " - " + std::to_string(n) + extension;
+            if (m_taken.emplace(join(folder, candidate), false).second) {
+                last = n;
+                name = std::move(candidate);
+                return true;
+            }
+        }
+        last = 10000;
+        return false;
+    }
+
+    std::size_t m_rootLength;
+    std::unordered_map<std::string, bool> m_taken; // path inside the destination -> is a folder
+    std::unordered_map<std::string, int> m_lastNumber; // wanted path -> last number given for it
+};
+
+// Where the entry that nextHeader() read goes, or why it cannot go anywhere.
+bool placeEntry(const Header& header, ZipLayout& layout, PlannedEntry& entry, std::string& error)
+{
+    entry.kind = kindOf(header.entry);
+    if (entry.kind == EntryKind::skipped)
+        return true;
+    // nextHeader() has checked the name.
+    const auto components = relativeComponents(displayableName(header.rawName));
+    if (!layout.place(entry, *components, error))
+        return false;
+    if (entry.kind == EntryKind::file && zip().entrySizeIsSet(header.entry))
+        entry.declared = zip().entrySize(header.entry);
+    return true;
 }
 
-// Where an entry goes under root, or why it cannot go anywhere. A file whose path is taken gets a
-// free name; a folder that exists already is reused (kind becomes skipped).
-std::optional<Path> placeEntry(
-    const Path& root, const std::vector<std::string>& components, EntryKind& kind, std::string& error)
+// What reading all headers of an archive found.
+struct ZipScan {
+    bool ok = false;
+    std::string error; // why the archive is refused
+    std::uint64_t totalBytes = 0; // the declared size of all files
+};
+
+// Reads every header of an archive, without the data, on a thread of its own while the extraction
+// goes on: an archive that a later header makes unacceptable (damaged, encrypted, an unsafe name,
+// a file and a folder of one path) is refused before much is written, and the declared size of all
+// files gives the extraction's progress its total and is checked against the free space. The
+// extraction makes the same checks itself as it reaches each entry. rootLength: the length of the
+// path of the folder that the entries go to.
+class HeaderScan {
+public:
+    HeaderScan(const Path& file, std::size_t rootLength)
+    {
+        try {
+            m_thread = std::thread([this, file, rootLength] {
+                const Utf8ThreadLocale utf8;
+                run(file, rootLength);
+            });
+        } catch (const std::system_error&) {
+            run(file, rootLength);
+        }
+    }
+    ~HeaderScan()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    HeaderScan(const HeaderScan&) = delete;
+    HeaderScan& operator=(const HeaderScan&) = delete;
+
+    bool ready() const { return m_ready.load(std::memory_order_acquire); }
+    // Waits for the scan to end.
+    const ZipScan& result()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_result;
+    }
+
+private:
+    void run(const Path& file, std::size_t rootLength)
+    {
+        ZipScan scan;
+        if (Reader reader = openZip(file, zipHeaderBlock, scan.error)) {
+            ZipLayout layout(rootLength);
+            for (;;) {
+                if (m_stop.load(std::memory_order_relaxed)) {
+                    scan.error = "the extraction stopped";
+                    break;
+                }
+                const Header header = nextHeader(reader.get());
+                if (header.status == Header::end) {
+                    scan.ok = true;
+                    break;
+                }
+                if (header.status == Header::refused) {
+                    scan.error = header.error;
+                    break;
+                }
+                PlannedEntry entry;
+                if (!placeEntry(header, layout, entry, scan.error))
+                    break;
+                if (entry.kind == EntryKind::file && entry.declared > 0) {
+                    const auto size = static_cast<std::uint64_t>(entry.declared);
+                    scan.totalBytes = size > UINT64_MAX - scan.totalBytes ? UINT64_MAX : scan.totalBytes + size;
+                }
+            }
+        }
+        m_result = std::move(scan);
+        m_ready.store(true, std::memory_order_release);
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_ready { false };
+    ZipScan m_result;
+};
+
+std::string systemFailure(const char* what, int err)
 {
-    Path folder = root;
-    int err = 0;
-    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        folder /= components[i];
-        const auto type = typeAt(folder, err);
-        if (type && *type != S_IFDIR) {
-            error = "the archive holds both a file and a folder named \"" + components[i] + "\"";
-            return std::nullopt;
-        }
-        if (!type && err != ENOENT) {
-            error = systemError(err);
-            return std::nullopt;
-        }
-    }
-    const std::string& last = components.back();
-    std::optional<Path> target;
-    if (kind == EntryKind::folder) {
-        target = folder / last;
-        const auto type = typeAt(*target, err);
-        if (type && *type == S_IFDIR)
-            kind = EntryKind::skipped;
-        else if (type) {
-            error = "the archive holds both a file and a folder named \"" + last + "\"";
-            return std::nullopt;
-        }
-    } else {
-        target = freeName(folder, last);
-        if (!target) {
-            error = "no free name for \"" + last + "\"";
-            return std::nullopt;
-        }
-    }
-    if (target->native().size() >= PATH_MAX) {
-        error = "an entry's path is too long";
-        return std::nullopt;
-    }
-    return target;
+    return std::string(what) + ": " + systemError(err);
 }
 
-// Copies the current entry's data through the disk writer. Sizes are checked against the header:
-// never more data than declared, never less.
-std::string copyEntryData(archive* reader, archive* disk, std::int64_t declared, ProgressReporter& progress,
-    const std::function<bool()>& cancelled)
+// Writes all of data at offset of fd.
+bool writeAt(int fd, const void* data, std::size_t size, std::int64_t offset, int& err)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Copies the current entry's data into fd, keeping its first bytes in head. Sizes are checked
+// against the header: never more data than declared, never less. interrupted, asked before every
+// block, tells why the extraction must stop, if it must.
+std::string copyEntryData(archive* reader, int fd, std::int64_t declared, std::uint64_t& written, std::string& head,
+    ProgressReporter& progress, const std::function<std::string()>& interrupted)
 {
     std::int64_t end = 0;
     for (;;) {
-        if (cancelled && cancelled())
-            return "the extraction was cancelled";
+        if (std::string reason = interrupted(); !reason.empty())
+            return reason;
         const void* buffer = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
         const int status = zip().readDataBlock(reader, &buffer, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
-        // libarchive reports a bad checksum or a wrong size only as a warning, after writing the
-        // data: any status other than OK fails the entry.
+        // libarchive reports a bad checksum or a wrong size only as a warning, after handing out
+        // the data: any status other than OK fails the entry.
         if (status != ARCHIVE_OK)
             return archiveError(reader, "an entry's data is damaged");
         if (offset < 0 || (declared >= 0 && (offset > declared || std::int64_t(size) > declared - offset)))
             return "an entry holds more data than its header declares";
         if (size == 0)
             continue;
-        if (zip().writeDataBlock(disk, buffer, size, offset) != ARCHIVE_OK)
-            return archiveError(disk, "an entry cannot be written");
+        int err = 0;
+        if (!writeAt(fd, buffer, size, offset, err))
+            return systemFailure("an entry cannot be written", err);
+        if (std::uint64_t(offset) == head.size() && head.size() < unpackedHeadSize)
+            head.append(static_cast<const char*>(buffer), std::min(size, unpackedHeadSize - head.size()));
         end = std::max<std::int64_t>(end, offset + std::int64_t(size));
         progress.advance(size);
     }
     if (declared >= 0 && end != declared)
         return "an entry holds less data than its header declares";
+    written = std::uint64_t(end);
     return {};
 }
 
-std::string extractZipInto(
-    const Path& file, const Path& root, ProgressReporter& progress, const std::function<bool()>& cancelled)
+// Closes a complete file; false when the system reports that its data could not be written.
+bool closeFile(int fd, int& err)
 {
-    std::string error;
-    Reader reader = openZip(file, error);
-    if (!reader)
+    if (::close(fd) != 0 && errno != EINTR) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    { }
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Where extracted entries are written. Every name is created relative to a folder held open,
+// with O_NOFOLLOW and O_EXCL: nothing is reached through a link and nothing existing is replaced.
+class EntryTarget {
+public:
+    virtual ~EntryTarget() = default;
+    virtual std::string makeFolder(const PlannedEntry& entry) = 0;
+    // A new file for entry's data, or -1 with error set.
+    virtual int createFile(const PlannedEntry& entry, std::string& error) = 0;
+    // fd holds entry's complete data, size bytes; the target closes it. Called on the finishing
+    // thread, one file at a time, in archive order.
+    virtual std::string fileDone(const PlannedEntry& entry, int fd, std::uint64_t size) = 0;
+};
+
+// Finishes complete files on a thread of its own, in the order they come, while the extracting
+// thread goes on with the next entries: starting a file's write-back and whatever the target does
+// with it take their time on the other processor. Without a thread of its own, files are finished
+// on the extracting thread.
+class FileFinisher {
+public:
+    explicit FileFinisher(EntryTarget& target)
+        : m_target(target)
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            m_inline = true;
+        }
+    }
+    ~FileFinisher() { finish(); }
+    FileFinisher(const FileFinisher&) = delete;
+    FileFinisher& operator=(const FileFinisher&) = delete;
+
+    // Hands over a complete file (fd included). Waits while many are waiting already, so that
+    // the open files stay few. False once a file failed: the extraction stops.
+    bool push(const PlannedEntry& entry, int fd, std::uint64_t size)
+    {
+        if (m_inline) {
+            if (m_error.empty())
+                m_error = m_target.fileDone(entry, fd, size);
+            else
+                ::close(fd);
+            return m_error.empty();
+        }
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [this] { return m_queue.size() < maxWaiting || m_failed; });
+        if (m_failed) {
+            lock.unlock();
+            ::close(fd);
+            return false;
+        }
+        m_queue.push_back(Job { &entry, fd, size });
+        m_work.notify_one();
+        return true;
+    }
+
+    // Whether a file failed: the extraction stops.
+    bool failed()
+    {
+        if (m_inline)
+            return !m_error.empty();
+        const std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+
+    // Stops taking files and waits for those handed over. The first error, or empty.
+    std::string finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_closed = true;
+            }
+            m_work.notify_one();
+            m_thread.join();
+        }
+        return m_error;
+    }
+
+    // Drops the files not finished yet and stops: the extraction failed anyway.
+    void abandon()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+        }
+        finish();
+    }
+
+private:
+    struct Job {
+        const PlannedEntry* entry;
+        int fd;
+        std::uint64_t size;
+    };
+    static constexpr std::size_t maxWaiting = 32;
+
+    void run()
+    {
+        for (;;) {
+            Job job {};
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+                if (m_queue.empty())
+                    return;
+                job = m_queue.front();
+                m_queue.pop_front();
+                m_space.notify_one();
+                if (m_failed) {
+                    lock.unlock();
+                    ::close(job.fd);
+                    continue;
+                }
+            }
+            std::string error = m_target.fileDone(*job.entry, job.fd, job.size);
+            if (!error.empty()) {
+                const std::lock_guard lock(m_mutex);
+                m_error = std::move(error);
+                m_failed = true;
+                m_space.notify_one();
+            }
+        }
+    }
+
+    EntryTarget& m_target;
+    std::thread m_thread;
+    bool m_inline = false;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_space;
+    std::deque<Job> m_queue;
+    bool m_closed = false;
+    bool m_failed = false;
+    std::string m_error; // the finishing thread's until it is joined
+};
+
+constexpr int newFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The archive's folder tree under a root folder.
+class TreeTarget final : public EntryTarget {
+public:
+    explicit TreeTarget(int root)
+        : m_root(root)
+    { }
+
+    std::string makeFolder(const PlannedEntry& entry) override
+    {
+        std::string error;
+        return folderFor(entry.path, entry.path.size(), error) < 0 ? error : std::string();
+    }
+
+    int createFile(const PlannedEntry& entry, std::string& error) override
+    {
+        const int folder = folderFor(entry.path, entry.path.size() - 1, error);
+        if (folder < 0)
+            return -1;
+        const int fd = ::openat(folder, entry.path.back().c_str(), newFileFlags, 0666);
+        if (fd < 0)
+            error = systemFailure("an entry cannot be created", errno);
+        return fd;
+    }
+
+    std::string fileDone(const PlannedEntry&, int fd, std::uint64_t) override
+    {
+        int err = 0;
+        return closeFile(fd, err) ? std::string() : systemFailure("an entry cannot be written", err);
+    }
+
+private:
+    // The folder made of the first count components of path, made where missing. The last folder
+    // opened is kept: entries of one folder usually follow each other.
+    int folderFor(const std::vector<std::string>& path, std::size_t count, std::string& error)
+    {
+        if (count == 0)
+            return m_root;
+        if (m_cachedFd.get() >= 0 && m_cached.size() == count
+            && std::equal(m_cached.begin(), m_cached.end(), path.begin()))
+            return m_cachedFd.get();
+        m_cachedFd.reset();
+        m_cached.clear();
+        Descriptor current;
+        int at = m_root;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char* name = path[i].c_str();
+            int fd = ::openat(at, name, folderFlags);
+            if (fd < 0 && errno == ENOENT) {
+                if (::mkdirat(at, name, 0777) != 0 && errno != EEXIST) {
+                    error = systemFailure("a folder cannot be created", errno);
+                    return -1;
+                }
+                fd = ::openat(at, name, folderFlags);
+            }
+            if (fd < 0) {
+                error = systemFailure("a folder cannot be opened", errno);
+                return -1;
+            }
+            current.reset(fd);
+            at = fd;
+        }
+        m_cached.assign(path.begin(), path.begin() + std::ptrdiff_t(count));
+        m_cachedFd.reset(current.release());
+        return m_cachedFd.get();
+    }
+
+    int m_root;
+    std::vector<std::string> m_cached;
+    Descriptor m_cachedFd;
+};
+
+// Every file directly in a scratch folder under a name of its own (its place among the archive's
+// files); the archive's folders exist only as the files' paths.
+class FlatTarget final : public EntryTarget {
+public:
+    FlatTarget(int folder, Path path, const std::function<std::string(const UnpackedFile&)>& onFile)
+        : m_folder(folder)
+        , m_path(std::move(path))
+        , m_onFile(onFile)
+    { }
+
+    std::string makeFolder(const PlannedEntry&) override { return {}; }
+
+    int createFile(const PlannedEntry& entry, std::string& error) override
+    {
+        const int fd = ::openat(m_folder, std::to_string(entry.fileIndex).c_str(), newFileFlags, 0666);
+        if (fd < 0)
+            error = systemFailure("an entry cannot be created", errno);
+        return fd;
+    }
+
+    std::string fileDone(const PlannedEntry& entry, int fd, std::uint64_t size) override
+    {
+        std::string error;
+        if (m_onFile) {
+            UnpackedFile file;
+            file.index = entry.fileIndex;
+            file.path = entry.path;
+            file.location = m_path / std::to_string(entry.fileIndex);
+            file.descriptor = fd;
+            file.size = size;
+            file.head = entry.head;
+            error = m_onFile(file);
+        }
+        int err = 0;
+        if (!closeFile(fd, err) && error.empty())
+            error = systemFailure("an entry cannot be written", err);
         return error;
-    Writer disk(zip().writeDiskNew());
-    if (!disk)
-        return "out of memory";
-    // Paths handed to the writer are root (free of links) followed by an entry's checked
-    // components, so they are absolute: ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS, which would refuse
-    // them, is replaced by relativeComponents() refusing absolute entry names. The writer still
-    // refuses "..", refuses to write through any link on the way and never replaces anything.
-    zip().writeDiskSetOptions(
-        disk.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    for (;;) {
+    }
+
+private:
+    int m_folder;
+    Path m_path;
+    const std::function<std::string(const UnpackedFile&)>& m_onFile;
+};
+
+// What the header scan found, once it is there: a refused archive stops the extraction; otherwise
+// the total comes to the progress and what is still to be written must fit in the free space.
+std::string applyScan(const ZipScan& scan, const Path& folder, ProgressReporter& progress)
+{
+    if (!scan.ok)
+        return scan.error;
+    const std::uint64_t toWrite = scan.totalBytes > progress.done() ? scan.totalBytes - progress.done() : 0;
+    if (toWrite > availableBytes(folder))
+        return "not enough free space to extract the archive";
+    progress.setTotal(scan.totalBytes);
+    return {};
+}
+
+// Entries at least this large are checked against the free space on their own.
+constexpr std::int64_t largeEntry = 16 * 1024 * 1024;
+
+// files: the archive's files so far; each stays where it is until the finisher is done with it.
+std::string unpackEntries(archive* reader, std::size_t rootLength, HeaderScan& scan, const Path& folder,
+    EntryTarget& target, std::deque<PlannedEntry>& files, FileFinisher& finisher, ProgressReporter& progress,
+    const std::function<bool()>& cancelled)
+{
+    ZipLayout layout(rootLength);
+    bool scanned = false;
+    // Why the extraction must stop now, if it must: it was cancelled, or the header scan, once it
+    // is done, refuses the archive (also in the middle of an entry's data).
+    const std::function<std::string()> interrupted = [&]() -> std::string {
         if (cancelled && cancelled())
             return "the extraction was cancelled";
-        const Header header = nextHeader(reader.get());
+        if (!scanned && scan.ready()) {
+            scanned = true;
+            return applyScan(scan.result(), folder, progress);
+        }
+        return {};
+    };
+    std::string error;
+    for (;;) {
+        error = interrupted();
+        if (!error.empty())
+            return error;
+        const Header header = nextHeader(reader);
         if (header.status == Header::end)
             break;
         if (header.status == Header::refused)
             return header.error;
-        archive_entry* entry = header.entry;
-        EntryKind kind = kindOf(entry);
-        if (kind == EntryKind::skipped)
-            continue;
-        // nextHeader() has checked the name.
-        const auto components = relativeComponents(displayableName(header.rawName));
-        const auto target = placeEntry(root, *components, kind, error);
-        if (!target)
+        PlannedEntry entry;
+        if (!placeEntry(header, layout, entry, error))
             return error;
-        if (kind == EntryKind::skipped)
-            continue;
-        const std::int64_t declared = zip().entrySizeIsSet(entry) ? zip().entrySize(entry) : -1;
-        zip().entryCopyPathname(entry, target->c_str());
-        zip().entrySetPerm(entry, kind == EntryKind::folder ? 0755 : 0644); // less the umask
-        // No size for the writer: it would extend a short file with zeros to the declared size.
-        zip().entryUnsetSize(entry);
-        if (zip().writeHeader(disk.get(), entry) != ARCHIVE_OK)
-            return archiveError(disk.get(), "an entry cannot be created");
-        if (kind == EntryKind::file) {
-            error = copyEntryData(reader.get(), disk.get(), declared, progress, cancelled);
+        if (entry.kind == EntryKind::folder && !entry.exists) {
+            error = target.makeFolder(entry);
             if (!error.empty())
                 return error;
         }
-        if (zip().writeFinishEntry(disk.get()) != ARCHIVE_OK)
-            return archiveError(disk.get(), "an entry cannot be written");
+        if (entry.kind != EntryKind::file)
+            continue;
+        if (finisher.failed())
+            return finisher.finish();
+        // A large file that cannot fit is refused before it is written, whether or not the scan
+        // is done.
+        if (entry.declared >= largeEntry && std::uint64_t(entry.declared) > availableBytes(folder))
+            return "not enough free space to extract the archive";
+        entry.fileIndex = files.size();
+        PlannedEntry& file = files.emplace_back(std::move(entry));
+        const int fd = target.createFile(file, error);
+        if (fd < 0)
+            return error;
+        std::uint64_t size = 0;
+        error = copyEntryData(reader, fd, file.declared, size, file.head, progress, interrupted);
+        if (!error.empty()) {
+            ::close(fd);
+            return error;
+        }
+        if (!finisher.push(file, fd, size))
+            return finisher.finish();
     }
-    if (zip().writeClose(disk.get()) != ARCHIVE_OK)
-        return archiveError(disk.get(), "the extracted files cannot be completed");
+    if (!scanned)
+        return applyScan(scan.result(), folder, progress);
     return {};
+}
+
+// Reads every entry and writes it through target. folder: where the free space is measured;
+// rootLength: the length of the path of the folder that the entries go to.
+std::string unpackZip(const Path& file, std::size_t rootLength, const Path& folder, EntryTarget& target,
+    ProgressReporter& progress, const std::function<bool()>& cancelled)
+{
+    std::string error;
+    Reader reader = openZip(file, zipDataBlock, error);
+    if (!reader)
+        return error;
+    HeaderScan scan(file, rootLength);
+    std::deque<PlannedEntry> files;
+    FileFinisher finisher(target);
+    error = unpackEntries(reader.get(), rootLength, scan, folder, target, files, finisher, progress, cancelled);
+    if (!error.empty()) {
+        finisher.abandon();
+        return error;
+    }
+    return finisher.finish();
 }
 
 // ---- RAR ---------------------------------------------------------------------------------------
@@ -779,16 +1287,11 @@ ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
 
     Utf8ThreadLocale utf8;
 
-    std::string error;
-    const auto total = scanZip(archive, error);
-    if (!total)
-        return failure(error);
-
+    std::error_code ec;
     int err = 0;
     const auto type = typeAt(destination, err);
     bool created = false;
     if (!type) {
-        std::error_code ec;
         if (err != ENOENT || !fs::createDirectory(destination, ec))
             return failure(
                 "the destination folder cannot be made: " + (err != ENOENT ? systemError(err) : ec.message()));
@@ -796,10 +1299,6 @@ ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
     } else if (*type != S_IFDIR || !isEmptyFolder(destination)) {
         return failure("the destination is not an empty folder");
     }
-    // The writer refuses to write through any link on the whole path, the destination's own
-    // folders included: hand it the destination with links resolved.
-    std::error_code ec;
-    const Path root = std::filesystem::canonical(destination, ec);
 
     auto abandon = [&](std::string why) {
         if (created)
@@ -808,13 +1307,46 @@ ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
             clearFolder(destination);
         return failure(std::move(why));
     };
-    if (ec)
-        return abandon("the destination folder cannot be resolved: " + ec.message());
-    if (*total > availableBytes(root))
-        return abandon("not enough free space to extract the archive");
+    // Everything below is reached from this descriptor, never by path.
+    const Descriptor root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0)
+        return abandon(systemFailure("the destination folder cannot be opened", errno));
 
-    ProgressReporter reporter(progress, *total);
-    error = extractZipInto(archive, root, reporter, cancelled);
+    ProgressReporter reporter(progress);
+    TreeTarget target(root.get());
+    const std::string error = unpackZip(
+        archive, std::filesystem::absolute(destination, ec).native().size(), destination, target, reporter, cancelled);
+    if (!error.empty())
+        return abandon(error);
+    reporter.finish();
+    return ExtractionResult { true, {} };
+}
+
+ExtractionResult unpackZIPFiles(const Path& archive, const Path& scratch,
+    const std::function<std::string(const UnpackedFile&)>& onFile, const std::function<void(double)>& progress,
+    const std::function<bool()>& cancelled)
+{
+    if (const ArchiveLibraryLoad& library = archiveLibraryLoad(); !library.loaded)
+        return failure(library.error);
+
+    Utf8ThreadLocale utf8;
+
+    if (::mkdir(scratch.c_str(), 0700) != 0)
+        return failure(systemFailure("the scratch folder cannot be made", errno));
+    std::error_code ec;
+    Descriptor folder(::open(scratch.c_str(), folderFlags));
+    auto abandon = [&](std::string why) {
+        folder.reset();
+        fs::removeAll(scratch, ec);
+        return failure(std::move(why));
+    };
+    if (folder.get() < 0)
+        return abandon(systemFailure("the scratch folder cannot be opened", errno));
+
+    ProgressReporter reporter(progress);
+    FlatTarget target(folder.get(), scratch, onFile);
+    const std::string error = unpackZip(
+        archive, std::filesystem::absolute(scratch, ec).native().size(), scratch, target, reporter, cancelled);
     if (!error.empty())
         return abandon(error);
     reporter.finish();

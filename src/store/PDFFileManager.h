@@ -226,10 +226,13 @@ public:
     // anything is at file already.
     void writeDocument(PDFDocument& document, const QUrl& file) override;
 
-    // Extracts a ZIP archive into the new folder destination (which must not exist): the archive
-    // goes into a scratch folder in the temporary directory first, then every PDF document and
-    // picture found at any depth lands flat in destination (pictures as one-page documents, taken
-    // names numbered), everything else is left out; the scratch folder is removed in the end.
+    // Extracts a ZIP archive into the new folder destination (which must not exist): the archive's
+    // files go into a scratch folder first (beside the library root, on its file system; in the
+    // temporary directory when there is no library root), then every PDF document and picture
+    // found at any depth lands flat in destination (pictures as one-page documents, taken names
+    // numbered in the order of the files' paths), everything else is left out; destination is
+    // made durable (flushed to disk) before success is reported, and the scratch folder is removed
+    // in the end.
     // Extracts a RAR archive into destinationFolder keeping its structure, refused when
     // destinationFolder / (the archive's name capitalised) exists.
     // Both run on the global thread pool and report a fraction to progress (from the main queue;

@@ -19,8 +19,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -212,8 +216,7 @@ void writeNewDocument(PDFDocument& document, const fs::Path& path)
 // Whether the file opens as a PDF document with at least one page.
 bool isReadablePDF(const fs::Path& path)
 {
-    const auto document = PDFDocument::open(path);
-    return document && document->pageCount() > 0;
+    return pdfPageCount(path) > 0;
 }
 
 // A one-page document showing image; null when no page can be made of it.
@@ -290,60 +293,202 @@ private:
     fs::Path m_path;
 };
 
-std::uint64_t bytesBelow(const fs::Path& folder)
+// Starts writing a complete file to disk without waiting for it; its size in bytes.
+std::uint64_t startWriteBack(int fd, std::uint64_t size)
 {
-    std::uint64_t total = 0;
-    for (const fs::Path& entry : fs::listDirectory(folder)) {
-        if (fs::isDirectory(entry))
-            total += bytesBelow(entry);
-        else if (const auto size = fs::fileSize(entry))
-            total += *size;
-    }
-    return total;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return size;
 }
 
-// Sorts an unpacked archive into the destination: every PDF document and picture found at any depth
-// lands directly in the destination, everything else stays behind. The destination is created by
-// the first item placed; on failure rollback() takes back everything placed.
+std::uint64_t startWriteBack(const fs::Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st { };
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+    startWriteBack(fd, size);
+    ::close(fd);
+    return size;
+}
+
+// Makes what an extraction wrote so far durable on a thread of its own while the extraction goes
+// on, each time another kFlushEvery bytes of documents are written: the flush that ends the
+// extraction then waits only for the rest. Syncing the latest file commits the file system's
+// journal, which in its usual ordered mode writes out the data of every file made since, and
+// empties the disk's own cache; that work, too, is spread over the extraction rather than all left
+// to its end.
+class BackgroundFlush {
+public:
+    BackgroundFlush() = default;
+    ~BackgroundFlush()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundFlush(const BackgroundFlush&) = delete;
+    BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+    // Counts a complete file written; starts a flush now and then.
+    void written(const fs::Path& file, std::uint64_t bytes)
+    {
+        m_unflushed += bytes;
+        if (m_unflushed < kFlushEvery)
+            return;
+        m_unflushed = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_latest = file;
+            if (!m_thread.joinable()) {
+                try {
+                    m_thread = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    m_stopped = true; // flushed at the end only
+                }
+            }
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    static constexpr std::uint64_t kFlushEvery = 16 * 1024 * 1024;
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_latest.empty() || m_stopped; });
+            if (m_stopped)
+                return;
+            const fs::Path file = std::move(m_latest);
+            m_latest.clear();
+            lock.unlock();
+            // Failures do not matter here: the flush at the end reports them.
+            const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::close(fd);
+            }
+            lock.lock();
+        }
+    }
+
+    std::uint64_t m_unflushed = 0; // its callers make sure that they call one at a time
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    fs::Path m_latest; // the file to sync next; empty when none is waiting
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+// Sorts the files of an unpacked archive into the destination: every PDF document and picture
+// found at any depth lands directly in the destination (a picture as a one-page document named
+// after it), everything else stays behind. Each file is looked at as soon as it is unpacked,
+// pictures on a thread of their own (making a document of one takes long). The documents go into
+// place once the archive is unpacked, in the order of their paths in the archive (each folder's
+// entries in name order, a folder's files where the folder's name falls), which is the order in
+// which free names go out when several want the same name. The destination is made by the first
+// item placed; on failure rollback() takes back everything placed.
 class FlatteningWalk {
 public:
-    FlatteningWalk(
-        fs::Path destination, std::uint64_t totalBytes, const ProgressReporter& reporter, const Cancelled& cancelled)
+    FlatteningWalk(fs::Path destination, fs::Path scratch, const ProgressReporter& reporter, const Cancelled& cancelled)
         : m_destination(std::move(destination))
-        , m_totalBytes(totalBytes)
+        , m_scratch(std::move(scratch))
         , m_reporter(reporter)
         , m_cancelled(cancelled)
     { }
+    ~FlatteningWalk() { stopPictures(); }
+    FlatteningWalk(const FlatteningWalk&) = delete;
+    FlatteningWalk& operator=(const FlatteningWalk&) = delete;
 
-    void walk(const fs::Path& folder)
+    // Looks at one unpacked file (on the extraction's finishing thread, one file at a time). An
+    // error stops the extraction; rethrowFailure() then raises it.
+    std::string sort(const UnpackedFile& file) noexcept
     {
-        std::error_code ec;
-        std::vector<fs::Path> entries = fs::listDirectory(folder, ec);
-        if (ec)
-            throwFileSystemError(ec);
-        std::sort(entries.begin(), entries.end());
-        for (const fs::Path& entry : entries) {
+        if (const std::string error = failureText(); !error.empty())
+            return error;
+        return guarded([&] {
+            Item* item = nullptr;
+            {
+                const std::lock_guard lock(m_mutex);
+                item = &m_items.emplace_back();
+            }
+            item->path = file.path;
+            item->sourceName = QFile::decodeName(QByteArray::fromStdString(file.path.back()));
+            item->size = file.size;
+            // A picture is known by its first bytes; MuPDF, handed one, would scan all of it for
+            // PDF objects before it gives up. Whatever starts like a picture but holds a PDF
+            // header, or turns out no picture, is still tried as a document.
+            const QByteArray head = QByteArray::fromStdString(file.head);
+            const bool looksLikePicture
+                = imageimport::sniff(head) != imageimport::Signature::none && !head.contains("%PDF-");
+            if (looksLikePicture && queuePicture(*item, file))
+                return;
+            const Outcome outcome = lookAt(file.location, file.index, item->sourceName, looksLikePicture);
+            keep(*item, outcome, outcome.staged == file.location ? file.descriptor : -1, file.size);
+        });
+    }
+
+    // Waits for the pictures still being made into documents (once the archive is unpacked).
+    void finishPictures()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_picturesClosed = true;
+        }
+        m_pictureWake.notify_one();
+        if (m_pictureThread.joinable())
+            m_pictureThread.join();
+    }
+
+    void rethrowFailure() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    // Places the documents in the order of their paths. After finishPictures().
+    void place()
+    {
+        std::vector<Item*> items;
+        items.reserve(m_items.size());
+        for (Item& item : m_items)
+            items.push_back(&item);
+        std::sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->path < b->path; });
+        std::uint64_t total = 0;
+        for (const Item* item : items)
+            total += item->size;
+        std::uint64_t done = 0;
+        double reported = 0.0;
+        for (Item* item : items) {
             if (m_cancelled && m_cancelled())
                 throw ExtractionError("cancelled");
-            if (fs::isDirectory(entry)) {
-                walk(entry);
-                continue;
+            if (!item->staged.empty())
+                placeItem(*item);
+            done += item->size;
+            // Moves are quick: a report every thousandth of the way is plenty.
+            const double fraction = total > 0 ? double(done) / double(total) : 0.0;
+            if (fraction >= reported + 0.001) {
+                reported = fraction;
+                m_reporter.report(kUnpackShare + (1.0 - kUnpackShare) * fraction);
             }
-            if (fs::isSymlink(entry))
-                continue;
-            const std::uint64_t size = fs::fileSize(entry).value_or(0);
-            place(entry);
-            m_doneBytes += size;
-            if (m_totalBytes > 0)
-                m_reporter.report(kUnpackShare + (1.0 - kUnpackShare) * double(m_doneBytes) / double(m_totalBytes));
         }
     }
 
     // Whether the destination was made (the first document placed makes it).
     bool created() const { return m_created; }
 
+    // Takes back everything placed. Pictures still waiting are dropped first.
     void rollback() noexcept
     {
+        stopPictures();
         for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
             std::error_code ec;
             fs::removeAll(*it, ec);
@@ -354,64 +499,129 @@ public:
     }
 
 private:
-    void place(const fs::Path& entry)
-    {
-        // A picture is known by its first bytes; MuPDF, handed one, would scan all of it for PDF
-        // objects before it gives up. Whatever starts like a picture but holds a PDF header, or
-        // turns out no picture, is still tried as a document.
-        const QByteArray head = leadingBytes(entry, 1024);
-        const bool looksLikePicture
-            = imageimport::sniff(head) != imageimport::Signature::none && !head.contains("%PDF-");
-        if ((looksLikePicture && placePicture(entry)) || placeDocument(entry))
-            return;
-        if (!looksLikePicture)
-            placePicture(entry);
-    }
+    struct Item {
+        std::vector<std::string> path; // in the archive
+        QString sourceName; // its own name in the archive
+        std::uint64_t size = 0;
+        // Set once the file was looked at:
+        fs::Path staged; // the document to place; empty for a file that is left out
+        QString name; // the name it wants in the destination
+    };
 
-    bool placeDocument(const fs::Path& entry)
+    // What looking at a file found: the document to place and the name it wants, or nothing.
+    struct Outcome {
+        fs::Path staged;
+        QString name;
+    };
+
+    // A picture to make into a document.
+    struct Picture {
+        Item* item;
+        fs::Path location;
+        std::size_t index;
+    };
+
+    // Runs work; an exception is kept for rethrowFailure() and its text returned.
+    template <typename Work> std::string guarded(Work work) noexcept
     {
-        if (isReadablePDF(entry)) {
-            const fs::Path target = freeTarget(nameOf(entry), entry);
-            std::error_code ec;
-            // The unpacked file is ours: it moves into place as it is, the bytes that were checked.
-            if (!fs::moveNoReplace(entry, target, ec))
-                throwFileSystemError(ec);
-            m_placed.push_back(target);
-            return true;
+        try {
+            work();
+            return {};
+        } catch (const std::exception& error) {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure) {
+                m_failure = std::current_exception();
+                m_failureText = error.what();
+            }
+            return error.what();
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure) {
+                m_failure = std::current_exception();
+                m_failureText = "an unpacked file cannot be sorted";
+            }
+            return "an unpacked file cannot be sorted";
         }
-        return false;
     }
 
-    bool placePicture(const fs::Path& entry)
+    std::string failureText()
     {
-        const SourceImage image = SourceImage::fromFile(entry);
-        if (image.isNull())
-            return false;
-        auto document = documentForImage(image);
-        if (!document)
-            return false;
-        const fs::Path target = freeTarget(deletingPathExtension(nameOf(entry)) + QStringLiteral(".pdf"), entry);
-        writeNewDocument(*document, target);
-        m_placed.push_back(target);
+        const std::lock_guard lock(m_mutex);
+        return m_failureText;
+    }
+
+    // Records what looking at an item found; a document starts going to disk.
+    void keep(Item& item, const Outcome& outcome, int descriptor, std::uint64_t size)
+    {
+        std::uint64_t bytes = 0;
+        if (!outcome.staged.empty()) {
+            // The disk starts on the document while the next files are unpacked, so that the
+            // flush at the end waits only for the rest. Files left out are never written to disk.
+            bytes = descriptor >= 0 ? startWriteBack(descriptor, size) : startWriteBack(outcome.staged);
+        }
+        const std::lock_guard lock(m_mutex);
+        item.staged = outcome.staged;
+        item.name = outcome.name;
+        if (!item.staged.empty())
+            m_flush.written(item.staged, bytes);
+    }
+
+    // Hands a picture to the pictures' thread; false when there is none (then it is made here).
+    bool queuePicture(Item& item, const UnpackedFile& file)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_pictureThread.joinable()) {
+            if (m_noPictureThread)
+                return false;
+            try {
+                m_pictureThread = std::thread([this] { makePictures(); });
+            } catch (const std::system_error&) {
+                m_noPictureThread = true;
+                return false;
+            }
+        }
+        m_pictures.push_back(Picture { &item, file.location, file.index });
+        m_pictureWake.notify_one();
         return true;
     }
 
-    static QByteArray leadingBytes(const fs::Path& path, qsizetype count)
+    // The pictures' thread.
+    void makePictures()
     {
-        QByteArray head(count, Qt::Uninitialized);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        ssize_t n = -1;
-        if (fd >= 0) {
-            do
-                n = ::read(fd, head.data(), std::size_t(count));
-            while (n < 0 && errno == EINTR);
-            ::close(fd);
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_pictureWake.wait(lock, [this] { return !m_pictures.empty() || m_picturesClosed; });
+            if (m_pictures.empty())
+                return;
+            const Picture picture = m_pictures.front();
+            m_pictures.pop_front();
+            if (m_failure)
+                continue; // the extraction stops; nothing more is made
+            lock.unlock();
+            guarded([&] {
+                const Outcome outcome = lookAt(picture.location, picture.index, picture.item->sourceName, true);
+                keep(*picture.item, outcome, -1, picture.item->size);
+            });
+            lock.lock();
         }
-        head.truncate(n > 0 ? qsizetype(n) : 0);
-        return head;
     }
 
-    fs::Path freeTarget(const QString& name, const fs::Path& source)
+    // Drops the pictures still waiting and waits for the one being made.
+    void stopPictures() noexcept
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pictures.clear();
+            m_picturesClosed = true;
+        }
+        m_pictureWake.notify_one();
+        if (m_pictureThread.joinable())
+            m_pictureThread.join();
+    }
+
+    // Moves an item's document into the destination under the name it wants or, when that is
+    // taken, under the free name the import gives.
+    void placeItem(Item& item)
     {
         if (!m_created) {
             std::error_code ec;
@@ -419,44 +629,107 @@ private:
                 throwFileSystemError(ec);
             m_created = true;
         }
-        const QUrl target = appendingPathComponent(fileURL(m_destination, true), name, false);
-        return localPath(uniqueLocation(target, fileURL(source, false)));
+        std::error_code ec;
+        // The unpacked file is ours: it moves into place as it is, the bytes that were checked.
+        fs::Path target = m_destination / QFile::encodeName(item.name).toStdString();
+        if (!fs::moveNoReplace(item.staged, target, ec)) {
+            if (ec != std::errc::file_exists)
+                throwFileSystemError(ec);
+            const QUrl folder = fileURL(m_destination, true);
+            target = localPath(uniqueLocation(appendingPathComponent(folder, item.name, false),
+                appendingPathComponent(folder, item.sourceName, false)));
+            if (!fs::moveNoReplace(item.staged, target, ec))
+                throwFileSystemError(ec);
+        }
+        m_placed.push_back(target);
+    }
+
+    // What the unpacked file at location is: a picture (made into a document), a document, or
+    // neither. What looks like a picture is tried as one first.
+    Outcome lookAt(const fs::Path& location, std::size_t index, const QString& sourceName, bool looksLikePicture)
+    {
+        // Synced with everything else once the last file is placed.
+        const fs::DeferredSync deferred;
+        if (looksLikePicture) {
+            if (Outcome picture = stagePicture(location, index, sourceName); !picture.staged.empty())
+                return picture;
+        }
+        if (isReadablePDF(location))
+            return { location, sourceName };
+        if (!looksLikePicture)
+            return stagePicture(location, index, sourceName);
+        return {};
+    }
+
+    // Makes the picture in the file at location a one-page document in the scratch folder; no
+    // outcome when it holds no picture.
+    Outcome stagePicture(const fs::Path& location, std::size_t index, const QString& sourceName)
+    {
+        const SourceImage image = SourceImage::fromFile(location);
+        if (image.isNull())
+            return {};
+        auto document = documentForImage(image);
+        if (!document)
+            return {};
+        const fs::Path staged = m_scratch / (std::to_string(index) + ".pdf");
+        writeNewDocument(*document, staged);
+        return { staged, deletingPathExtension(sourceName) + QStringLiteral(".pdf") };
     }
 
     fs::Path m_destination;
-    std::uint64_t m_totalBytes;
-    std::uint64_t m_doneBytes = 0;
+    fs::Path m_scratch;
     const ProgressReporter& m_reporter;
     const Cancelled& m_cancelled;
+
+    // Shared by the finishing thread and the pictures' thread until the archive is unpacked and
+    // the pictures are made (every item's fields after the first three, and what follows here):
+    std::mutex m_mutex;
+    std::deque<Item> m_items; // where each stays, in archive order
+    BackgroundFlush m_flush;
+    std::exception_ptr m_failure;
+    std::string m_failureText;
+
+    std::deque<Picture> m_pictures;
+    std::condition_variable m_pictureWake;
+    bool m_picturesClosed = false;
+    bool m_noPictureThread = false;
+    std::thread m_pictureThread;
+
+    // The placing thread's, once the pictures are made:
     bool m_created = false;
     std::vector<fs::Path> m_placed;
 };
 
-void extractZIP(
-    const QUrl& archive, const QUrl& destination, const ProgressReporter& reporter, const Cancelled& cancelled)
+// stagingParent: where the archive is unpacked before its files move into place (a folder outside
+// every listed one, on the library's file system; the temporary directory when empty).
+void extractZIP(const QUrl& archive, const QUrl& destination, const fs::Path& stagingParent,
+    const ProgressReporter& reporter, const Cancelled& cancelled)
 {
     const fs::Path target = localPath(destination);
     if (target.empty() || fs::exists(target))
         throw PlainError();
+    const fs::Path parent
+        = stagingParent.empty() ? fs::Path(QFile::encodeName(QDir::tempPath()).toStdString()) : stagingParent;
     const QString scratchName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const ScratchFolder scratch(
-        fs::Path(QFile::encodeName(QDir::tempPath()).toStdString()) / QFile::encodeName(scratchName).toStdString());
+    const ScratchFolder scratch(parent / (".sheaf-extracting-" + QFile::encodeName(scratchName).toStdString()));
 
-    const ExtractionResult result = extractZIPArchive(
-        localPath(archive), scratch.path(), [&](double fraction) { reporter.report(kUnpackShare * fraction); },
-        cancelled);
-    if (!result.ok)
+    // Pictures are written as documents while the archive is unpacked and documents move into
+    // place afterwards; all of it is made durable together once the last one is placed, not each
+    // on its own. Until then nothing is reported; a failed flush takes everything back like any
+    // other failure.
+    FlatteningWalk walk(target, scratch.path(), reporter, cancelled);
+    const ExtractionResult result = unpackZIPFiles(
+        localPath(archive), scratch.path(), [&walk](const UnpackedFile& file) { return walk.sort(file); },
+        [&](double fraction) { reporter.report(kUnpackShare * fraction); }, cancelled);
+    if (!result.ok) {
+        walk.rollback();
+        walk.rethrowFailure();
         throw ExtractionError(result.error);
-
-    FlatteningWalk walk(target, bytesBelow(scratch.path()), reporter, cancelled);
+    }
     try {
-        // The documents written and moved here are synced together once the walk is complete,
-        // not each on its own: one flush instead of two a picture. Until then nothing is reported;
-        // a failed flush takes everything back like any other failure.
-        {
-            const fs::DeferredSync deferred;
-            walk.walk(scratch.path());
-        }
+        walk.finishPictures();
+        walk.rethrowFailure();
+        walk.place();
         std::error_code ec;
         if (walk.created() && !fs::syncFileSystem(target, ec))
             throwFileSystemError(ec);
@@ -621,10 +894,12 @@ void PDFFileManager::writeDocument(PDFDocument& document, const QUrl& file)
 
 QFuture<void> PDFFileManager::decompressZIP(const QUrl& archive, const QUrl& destination, ExtractionProgress* progress)
 {
+    // The documents directory holds the library's root but is not listed itself.
+    const fs::Path stagingParent = m_userRoot ? localPath(*m_userRoot).parent_path() : fs::Path();
     return runExtraction(archive, ProgressReporter(progress),
         Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
-        [archive, destination](const ProgressReporter& reporter, const Cancelled& cancelled) {
-            extractZIP(archive, destination, reporter, cancelled);
+        [archive, destination, stagingParent](const ProgressReporter& reporter, const Cancelled& cancelled) {
+            extractZIP(archive, destination, stagingParent, reporter, cancelled);
         });
 }
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -120,8 +121,17 @@ class DecompressTest : public QObject {
         QVERIFY(QFile::copy(sharedFixtures + QLatin1Char('/') + fixture, root() + QLatin1Char('/') + name));
     }
 
-    // The scratch folders of ZIP extractions never outlive them.
-    QStringList scratchLeft() const { return tree(m_temp->path()); }
+    // The scratch folders of ZIP extractions never outlive them, wherever they are made: in the
+    // documents directory beside the library, or in the temporary directory.
+    QStringList scratchLeft() const
+    {
+        QStringList left = tree(m_temp->path());
+        for (const QString& entry : tree(m_home->path())) {
+            if (!entry.startsWith(QLatin1String("Documents/")) && entry.contains(QLatin1String("extracting")))
+                left << entry;
+        }
+        return left;
+    }
 
 private slots:
     void init()
@@ -197,17 +207,31 @@ private slots:
         QCOMPARE(scratchLeft(), QStringList());
     }
 
-    // Entries of the same name from different folders all arrive, the later ones numbered.
+    // Entries of the same name from different folders all arrive, the later ones numbered. Names
+    // go out in the order of the entries' paths (a/ before b/ before x.png), whatever order the
+    // archive keeps them in.
+    void zipSameNamesNeverOverwrite_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("archive in path order") << QStringList { "a/x.pdf", "b/x.pdf", "c/notes.txt", "x.png" };
+        QTest::newRow("archive in another order") << QStringList { "x.png", "b/x.pdf", "c/notes.txt", "a/x.pdf" };
+    }
     void zipSameNamesNeverOverwrite()
     {
-        QVERIFY(writeZip(root() + "/Archive.zip",
-            { { "a/x.pdf", blankDocument(1) }, { "b/x.pdf", blankDocument(2) },
-                { "x.png", encode(quadrants(8, 8), "PNG") } }));
+        QFETCH(QStringList, order);
+        const std::map<QString, QByteArray> contents
+            = { { "a/x.pdf", blankDocument(1) }, { "b/x.pdf", blankDocument(2) }, { "c/notes.txt", "not a picture" },
+                  { "x.png", encode(quadrants(8, 8), "PNG") } };
+        std::vector<ZipEntry> entries;
+        for (const QString& name : order)
+            entries.push_back({ name, contents.at(name) });
+        QVERIFY(writeZip(root() + "/Archive.zip", entries));
         QVERIFY(!zip("Archive.zip", "Archive").error);
         QCOMPARE(tree(root() + "/Archive"), QStringList({ "x - 1.pdf", "x - 2.pdf", "x.pdf" }));
         QCOMPARE(readFile(root() + "/Archive/x.pdf"), blankDocument(1));
         QCOMPARE(readFile(root() + "/Archive/x - 1.pdf"), blankDocument(2));
         QCOMPARE(pdfPageCount(toPath(root() + "/Archive/x - 2.pdf")), 1);
+        QCOMPARE(scratchLeft(), QStringList());
     }
 
     // Damaged, truncated, encrypted or mis-sized archives fail: no folder, no scratch, no signal,

@@ -320,6 +320,116 @@ private slots:
         QCOMPARE(progress.values.back(), 1.0);
     }
 
+    // Unpacking without the folders gives each file the path the extraction above gives it, with
+    // the same bytes, and refuses what it refuses; a refused archive leaves no scratch folder.
+    void unpackKeepsPathsWithoutFolders_data() { hostileZips_data(); }
+    void unpackKeepsPathsWithoutFolders()
+    {
+        QFETCH(int, index);
+        const HostileZip& test = ::hostileZipCases()[std::size_t(index)];
+        Sandbox box;
+        const stdfs::path zip = box.root / "archive.zip";
+        writeZip(zip, test.entries, test.options);
+        if (test.declaredSize)
+            declareSize(zip, test.declaredSize);
+        const stdfs::path scratch = box.root / "outer" / "inner" / "scratch";
+        const QStringList outsideBefore = box.outside();
+
+        std::map<QString, std::string> files;
+        std::vector<std::size_t> indices;
+        std::vector<std::string> misplaced;
+        ProgressLog progress;
+        const ExtractionResult result = unpackZIPFiles(
+            zip, scratch,
+            [&](const UnpackedFile& file) {
+                QStringList path;
+                for (const std::string& component : file.path)
+                    path << QString::fromStdString(component);
+                const std::string bytes = readText(file.location);
+                files[path.join('/')] = bytes;
+                indices.push_back(file.index);
+                if (file.location.parent_path() != scratch || bytes.size() != file.size
+                    || file.head != bytes.substr(0, unpackedHeadSize))
+                    misplaced.push_back(file.location.string());
+                return std::string();
+            },
+            progress.callback());
+
+        QVERIFY(progress.isMonotonicFraction());
+        QCOMPARE(misplaced, std::vector<std::string>());
+        if (!test.ok) {
+            QVERIFY2(!result.ok, "a hostile archive was unpacked");
+            QVERIFY(!stdfs::exists(scratch));
+            QCOMPARE(box.outside(), outsideBefore);
+            return;
+        }
+        QVERIFY2(result.ok, result.error.c_str());
+        std::map<QString, std::string> expected;
+        for (const auto& [path, content] : test.expected) {
+            if (!path.endsWith('/'))
+                expected[path] = content;
+        }
+        QCOMPARE(files, expected);
+        QStringList names;
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            QCOMPARE(indices[i], i);
+            names << QString::number(i);
+        }
+        names.sort();
+        QCOMPARE(tree(scratch), names); // the files and nothing else: no folders
+        QCOMPARE(progress.values.back(), 1.0);
+        stdfs::remove_all(scratch);
+        QCOMPARE(box.outside(), outsideBefore);
+    }
+
+    // A file its receiver refuses stops the unpacking: no later file is handed over and the
+    // scratch folder goes. A scratch folder that exists already is refused as it is.
+    void unpackStopsWhenAFileIsRefused()
+    {
+        Sandbox box;
+        const stdfs::path zip = box.root / "archive.zip";
+        const std::string large(5000, 'a');
+        writeZip(zip,
+            { { ZipEntry::file, "a.pdf", large }, { ZipEntry::file, "b.pdf", "b" }, { ZipEntry::file, "c.pdf", "c" } });
+        const stdfs::path scratch = box.root / "scratch";
+
+        std::vector<std::string> seen;
+        std::vector<std::string> heads;
+        ExtractionResult result = unpackZIPFiles(zip, scratch,
+            [&](const UnpackedFile& file) {
+                seen.push_back(file.path.back());
+                heads.push_back(file.head);
+                return seen.size() == 2 ? std::string("no room for b") : std::string();
+            },
+            {});
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, std::string("no room for b"));
+        QCOMPARE(seen, std::vector<std::string>({ "a.pdf", "b.pdf" }));
+        QCOMPARE(heads, std::vector<std::string>({ large.substr(0, unpackedHeadSize), "b" }));
+        QVERIFY(!stdfs::exists(scratch));
+
+        stdfs::create_directory(scratch);
+        writeText(scratch / "mine.pdf", "mine");
+        result = unpackZIPFiles(zip, scratch, {}, {});
+        QVERIFY(!result.ok);
+        QCOMPARE(tree(scratch), QStringList { "mine.pdf" });
+    }
+
+    // One name many times over: every copy arrives under its own free name.
+    void manyEntriesOfOneName()
+    {
+        Sandbox box;
+        const stdfs::path zip = box.root / "archive.zip";
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < 2000; ++i)
+            entries.push_back({ ZipEntry::file, "x.pdf", std::to_string(i) });
+        writeZip(zip, entries, "zip:compression=store");
+        QVERIFY(extractZIPArchive(zip, box.destination, {}).ok);
+        QCOMPARE(tree(box.destination).size(), 2000);
+        QCOMPARE(readText(box.destination / "x.pdf"), std::string("0"));
+        QCOMPARE(readText(box.destination / "x - 1999.pdf"), std::string("1999"));
+    }
+
     void zipDestinationMustBeFresh()
     {
         Sandbox box;
