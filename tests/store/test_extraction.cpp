@@ -197,6 +197,16 @@ const std::vector<HostileZip>& hostileZipCases()
     return cases;
 }
 
+// The case's archive, written into the sandbox's root.
+stdfs::path writeHostileZip(const Sandbox& box, const HostileZip& test)
+{
+    const stdfs::path zip = box.root / "archive.zip";
+    writeZip(zip, test.entries, test.options);
+    if (test.declaredSize)
+        declareSize(zip, test.declaredSize);
+    return zip;
+}
+
 const std::map<QString, QStringList>& zipFixtureOutcomes()
 {
     // Success: the destination's items. Failure: an empty list.
@@ -290,10 +300,7 @@ private slots:
         QFETCH(int, index);
         const HostileZip& test = ::hostileZipCases()[std::size_t(index)];
         Sandbox box;
-        const stdfs::path zip = box.root / "archive.zip";
-        writeZip(zip, test.entries, test.options);
-        if (test.declaredSize)
-            declareSize(zip, test.declaredSize);
+        const stdfs::path zip = writeHostileZip(box, test);
         if (test.storedName)
             QVERIFY(readText(zip).find(test.storedName) != std::string::npos);
         const QStringList outsideBefore = box.outside();
@@ -328,10 +335,7 @@ private slots:
         QFETCH(int, index);
         const HostileZip& test = ::hostileZipCases()[std::size_t(index)];
         Sandbox box;
-        const stdfs::path zip = box.root / "archive.zip";
-        writeZip(zip, test.entries, test.options);
-        if (test.declaredSize)
-            declareSize(zip, test.declaredSize);
+        const stdfs::path zip = writeHostileZip(box, test);
         const stdfs::path scratch = box.root / "outer" / "inner" / "scratch";
         const QStringList outsideBefore = box.outside();
 
