@@ -23,7 +23,7 @@ TestCase {
     }
     Component {
         id: stackComponent
-        StackView { }
+        NavigationStack { }
     }
 
     function init() {
@@ -474,6 +474,56 @@ TestCase {
         verify(child(screen, "documentsList").visible)
         clickMenuEntry(child(screen, "preferencesButton"), "dateEntry")
         tryCompare(screen.viewModel, "isSortedByDate", true)
+    }
+
+    // MARK: - Navigation stack and scroll bar
+
+    function test_stackPopsToTheRootAndFinishesASlide() {
+        const stack = createTemporaryObject(stackComponent, testCase, { width: testCase.width, height: testCase.height })
+        const root = stack.push(screenComponent, { viewModel: library.documentsViewModel(""), viewControllerProvider: provider })
+        compare(root.stackIndex, 0)
+        compare(root.navigationStack, stack)
+        const second = stack.push(screenComponent, { viewModel: library.documentsViewModel(""), viewControllerProvider: provider })
+        verify(stack.busy)
+        // A push during the slide ends it first: the screen it covered rests hidden, in place.
+        const third = stack.push(screenComponent, { viewModel: library.documentsViewModel(""), viewControllerProvider: provider })
+        compare(root.x, 0)
+        compare(root.visible, false)
+        compare(third.stackIndex, 2)
+        compare(stack.depth, 3)
+        verify(!root.isTopScreen)
+        tryCompare(stack, "busy", false)
+        compare(second.visible, false)
+        compare(second.x, 0)
+        verify(third.isTopScreen)
+
+        compare(stack.children.length, 3)
+        stack.pop(null)
+        compare(stack.depth, 1)
+        compare(stack.currentItem, root)
+        verify(root.visible)
+        tryCompare(stack, "busy", false)
+        // The popped screens are destroyed.
+        tryVerify(() => stack.children.length === 1)
+        compare(root.x, 0)
+        verify(root.isTopScreen)
+        compare(stack.pop(), null, "the first screen stays")
+    }
+
+    function test_scrollMarkerDragsTheList() {
+        for (let i = 0; i < 30; ++i)
+            verify(library.addFolder("f" + (i < 10 ? "0" : "") + i))
+        const screen = screenFor("")
+        const list = child(screen, "documentsList")
+        tryCompare(list, "count", 30)
+        const marker = child(list, "scrollMarker")
+        compare(marker.parent, list, "on the view, not in its content")
+        verify(marker.visible)
+        mousePress(marker, marker.width / 2, 2)
+        mouseMove(marker, marker.width / 2, marker.height - 2, -1, Qt.LeftButton)
+        mouseRelease(marker, marker.width / 2, marker.height - 2)
+        tryVerify(() => list.atYEnd)
+        compare(marker.mapToItem(list, 0, 0).y, 2, "it stays at the view's edge while the list scrolls")
     }
 
     Component {

@@ -14,7 +14,7 @@ TestCase {
 
     Component {
         id: stackComponent
-        StackView {
+        NavigationStack {
             width: testCase.width
             height: testCase.height
             initialItem: Item { objectName: "below" }
@@ -27,7 +27,7 @@ TestCase {
     function pushViewer(relative, size) {
         const stack = createTemporaryObject(stackComponent, testCase,
                                             size ? { width: size.width, height: size.height } : {})
-        const viewer = stack.push(viewerComponent, { document: library.fileUrl(relative) }, StackView.Immediate)
+        const viewer = stack.push(viewerComponent, { document: library.fileUrl(relative) }, true)
         verify(viewer !== null)
         return { stack: stack, viewer: viewer }
     }

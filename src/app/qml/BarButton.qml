@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // A round, symbol-only bar button; `prominent` fills it with the accent colour. The symbol is
-// decorative: Accessible.name comes from `text`, which is never drawn.
-AbstractButton {
+// decorative: Accessible.name comes from `text`, which is shown only as the hover tip.
+Tappable {
     id: button
 
     property string symbol
@@ -13,16 +12,12 @@ AbstractButton {
 
     implicitWidth: 40
     implicitHeight: 40
-    focusPolicy: Qt.TabFocus
-    hoverEnabled: true
+    width: implicitWidth
+    height: implicitHeight
     opacity: enabled ? 1 : 0.4
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    ToolTip.visible: hovered && text.length > 0
-    ToolTip.delay: 600
-    ToolTip.text: text
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: height / 2
         color: button.prominent ? button.tint : (button.down ? Theme.separator : Theme.fill)
         border.width: button.visualFocus ? 2 : 0
@@ -30,14 +25,17 @@ AbstractButton {
         scale: button.down ? 0.94 : 1
         Behavior on scale { NumberAnimation { duration: 100 } }
     }
-    contentItem: Item {
-        Symbol {
-            anchors.centerIn: parent
-            width: 22
-            height: 22
-            name: button.symbol
-            color: button.prominent ? Theme.onAccent : button.tint
-            lineWidth: 2
-        }
+    Symbol {
+        anchors.centerIn: parent
+        width: 22
+        height: 22
+        name: button.symbol
+        color: button.prominent ? Theme.onAccent : button.tint
+        lineWidth: 2
+    }
+
+    HoverTip {
+        shown: button.hovered && button.text.length > 0
+        text: button.text
     }
 }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Sheaf
 
 // The body of a browser screen with nothing to list: a symbol, a title and a subtitle, centred,
@@ -24,25 +22,26 @@ Flickable {
     contentHeight: Math.max(height, column.implicitHeight + 48)
     boundsBehavior: Flickable.StopAtBounds
 
-    ColumnLayout {
+    Column {
         id: column
         width: empty.width
         y: Math.max(24, (empty.height - implicitHeight) / 2 - 40)
         spacing: 0
 
         Item {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 64
-            Layout.preferredHeight: 64
-            Layout.bottomMargin: 12
             visible: empty.icon.length > 0 || empty.shouldShowFolder
+            width: parent.width
+            height: 64 + 12
             Rectangle {
-                anchors.fill: parent
+                id: iconBox
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                height: 64
                 radius: 20
                 color: Theme.fill
             }
             Symbol {
-                anchors.centerIn: parent
+                anchors.centerIn: iconBox
                 width: 36
                 height: 36
                 name: empty.icon.length > 0 ? empty.icon : "folder"
@@ -50,11 +49,10 @@ Flickable {
                 lineWidth: 1.6
             }
         }
-        Label {
+        Text {
             objectName: "emptyTitle"
-            Layout.fillWidth: true
-            Layout.leftMargin: 40
-            Layout.rightMargin: 40
+            x: 40
+            width: parent.width - 80
             horizontalAlignment: Text.AlignHCenter
             text: empty.placeholder
             font.pixelSize: 22
@@ -62,27 +60,30 @@ Flickable {
             color: Theme.label
             wrapMode: Text.WordWrap
         }
-        Label {
+        Text {
             objectName: "emptySubtitle"
             visible: text.length > 0
-            Layout.fillWidth: true
-            Layout.leftMargin: 40
-            Layout.rightMargin: 40
-            Layout.topMargin: 6
+            x: 40
+            width: parent.width - 80
+            topPadding: 6
             horizontalAlignment: Text.AlignHCenter
             text: empty.placeholderSubtitle
             font.pixelSize: 15
             color: Theme.secondaryLabel
             wrapMode: Text.WordWrap
         }
-        RecentlyDeletedRow {
+        Item {
             visible: empty.showsRecentlyDeleted
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.topMargin: 40
-            count: empty.recentlyDeletedCount
-            onClicked: empty.recentlyDeletedRequested()
+            width: parent.width
+            height: 40 + deletedEntry.height
+            RecentlyDeletedRow {
+                id: deletedEntry
+                x: 16
+                y: 40
+                width: parent.width - 32
+                count: empty.recentlyDeletedCount
+                onClicked: empty.recentlyDeletedRequested()
+            }
         }
     }
 }

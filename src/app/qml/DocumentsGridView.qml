@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid body of a browser screen: exactly three columns at every width, then the Recently
@@ -39,7 +38,7 @@ GridView {
     reuseItems: true
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Documents")
-    ScrollBar.vertical: ScrollBar { }
+    ScrollMarker { flickable: grid }
 
     Keys.onReturnPressed: if (currentIndex >= 0) itemTapped(currentIndex)
     Keys.onEnterPressed: if (currentIndex >= 0) itemTapped(currentIndex)

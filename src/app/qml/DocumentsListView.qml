@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The list body of a browser screen: the cells as one inset group of rows, then the Recently
@@ -33,7 +32,7 @@ ListView {
     cacheBuffer: LaunchState.isFirstFrameShown ? 320 : 0
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Documents")
-    ScrollBar.vertical: ScrollBar { }
+    ScrollMarker { flickable: list }
 
     Keys.onReturnPressed: if (currentIndex >= 0) itemTapped(currentIndex)
     Keys.onEnterPressed: if (currentIndex >= 0) itemTapped(currentIndex)

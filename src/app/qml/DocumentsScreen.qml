@@ -1,12 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Sheaf
 
 // One folder of the library: its items in a list or a three-column grid (or an empty state),
 // the search field, the preferences menu, the Import control, and the selection mode with its
-// Done button and bottom bar. Folders and documents open on the StackView the screen is on.
-Page {
+// Done button and bottom bar. Folders and documents open on the navigation stack the screen is on.
+Item {
     id: screen
     objectName: "documentsScreen"
 
@@ -16,6 +14,12 @@ Page {
     property QtObject viewControllerProvider: null
     // The home screen's settings entry, on the root screen only.
     property bool showsSettingsEntry: false
+
+    // The title in the navigation bar.
+    property string title: viewModel.title
+    // Set by the navigation stack the screen is on, with the screen's place there.
+    property Item navigationStack: null
+    property int stackIndex: 0
 
     signal settingsRequested()
 
@@ -35,15 +39,15 @@ Page {
     readonly property bool showsRecentlyDeleted: recentlyDeletedCount > 0 && !isSearching
     readonly property string selectionCountText: selectionCount === 0 ? qsTr("Select items")
         : (selectionCount === 1 ? qsTr("%@ Item selected") : qsTr("%@ Items selected")).replace("%@", selectionCount)
-    readonly property bool isTopScreen: !StackView.view || StackView.status === StackView.Active
+    readonly property bool isTopScreen: !navigationStack || (navigationStack.currentItem === screen && !navigationStack.busy)
     readonly property alias presenter: presenter
     readonly property alias searchField: header.searchField
     readonly property Item itemsView: body.item
 
-    title: viewModel.title
     Accessible.name: viewModel.title
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0; color: Theme.background }
             GradientStop { position: 1; color: Qt.tint(Theme.background, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.05)) }
@@ -63,7 +67,7 @@ Page {
     }
 
     function open(url, kind) {
-        const stack = StackView.view
+        const stack = navigationStack
         if (!stack)
             return
         if (kind === 0) {
@@ -77,7 +81,7 @@ Page {
     }
 
     function openRecentlyDeleted() {
-        const stack = StackView.view
+        const stack = navigationStack
         const deleted = stack ? viewModel.recentlyDeletedViewModel() : null
         if (deleted)
             stack.push(Qt.resolvedUrl("RecentlyDeletedScreen.qml"), { viewModel: deleted })
@@ -152,17 +156,21 @@ Page {
     }
     Shortcut {
         sequences: [StandardKey.Back]
-        enabled: screen.isTopScreen && screen.StackView.index > 0
-        onActivated: screen.StackView.view.pop()
+        enabled: screen.isTopScreen && screen.stackIndex > 0
+        onActivated: screen.navigationStack.pop()
     }
 
     // MARK: - Bars
 
-    header: ScreenHeader {
+    ScreenHeader {
         id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 2
         title: screen.viewModel.title
-        showsBackButton: screen.StackView.index > 0
-        onBackRequested: screen.StackView.view.pop()
+        showsBackButton: screen.stackIndex > 0
+        onBackRequested: screen.navigationStack.pop()
 
         leading: [
             BarButton {
@@ -203,9 +211,14 @@ Page {
         }
     }
 
-    footer: Item {
+    Item {
+        id: footer
         objectName: "bottomBar"
-        implicitHeight: 64
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 64
+        z: 1
 
         Rectangle {
             anchors.fill: parent
@@ -233,17 +246,20 @@ Page {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 active: screen.isEditing || item !== null
-                sourceComponent: RowLayout {
+                sourceComponent: Item {
                     BarButton {
                         objectName: "moveButton"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Move")
                         symbol: "folder"
                         enabled: screen.selectionCount > 0
                         onClicked: screen.viewModel.showMoveToFolderPicker()
                     }
-                    Item { Layout.fillWidth: true }
-                    Label {
+                    Text {
                         objectName: "selectionCountLabel"
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, screen.width - 140)
                         text: screen.selectionCountText
                         leftPadding: 8
                         rightPadding: 8
@@ -254,13 +270,13 @@ Page {
                         color: Theme.label
                         maximumLineCount: 1
                         elide: Text.ElideRight
-                        Layout.maximumWidth: screen.width - 140
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Item { Layout.fillWidth: true }
                     BarButton {
                         objectName: "trashButton"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Delete")
                         symbol: "trash"
                         tint: Theme.destructive
@@ -277,7 +293,10 @@ Page {
     Loader {
         id: body
         objectName: "documentsBody"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
         focus: true
         sourceComponent: !screen.viewModel.hasContent ? noResultsComponent
             : screen.viewModel.emptyTitle.length > 0 ? emptyComponent

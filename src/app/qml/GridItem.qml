@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid tile of an item: its picture (at most 80 × 60) with the selection mark or the
@@ -61,27 +60,15 @@ Item {
                 height: 4
                 x: picture.pictureRect.x + (picture.pictureRect.width - width) / 2
                 y: picture.pictureRect.y + picture.pictureRect.height - height - 3
-                sourceComponent: ProgressBar {
+                sourceComponent: ProgressLine {
                     objectName: "progressBar"
-                    from: 0
-                    to: 1
                     value: tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0
                     indeterminate: tile.hasProgress && !tile.cellViewModel.progress.hasFraction
-                    background: Rectangle { radius: 2; color: Theme.fill }
-                    contentItem: Item {
-                        Rectangle {
-                            width: parent.width * (tile.hasProgress && tile.cellViewModel.progress.hasFraction ? tile.cellViewModel.progress.fraction : 0)
-                            height: parent.height
-                            radius: 2
-                            color: Theme.accent
-                            Behavior on width { NumberAnimation { duration: 120 } }
-                        }
-                    }
                 }
             }
         }
 
-        Label {
+        Text {
             objectName: "nameLabel"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -93,7 +80,7 @@ Item {
             maximumLineCount: 1
         }
 
-        Label {
+        Text {
             objectName: tile.hasProgress ? "progressLabel" : "subtitleLabel"
             width: parent.width
             topPadding: -3

@@ -1,12 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Sheaf
 
 // The first screen: the library root's documents screen at the bottom of the navigation stack
 // (folders, Recently deleted and documents are pushed over it), the settings entry, the toasts
 // that confirm file operations, and the import overlay that holds the screen while an import runs.
-Page {
+Item {
     id: home
     objectName: "homeScreen"
 
@@ -20,15 +18,24 @@ Page {
     readonly property bool isImporting: homeViewModel.isImportAnimationShowing
     readonly property bool isTablet: width >= 700 && height >= 600
 
-    background: Rectangle { color: Theme.background }
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
 
-    // The settings cover, made on its first request.
-    property Popup settingsCover: null
+    // The settings cover (SettingsCover.qml), made on its first request.
+    property QtObject settingsCover: null
 
     function openSettings() {
         homeViewModel.settingsTapped()
-        if (!settingsCover)
-            settingsCover = settingsCoverComponent.createObject(home)
+        if (!settingsCover) {
+            const component = Qt.createComponent("SettingsCover.qml")
+            settingsCover = component.createObject(home, { home: home })
+            if (!settingsCover) {
+                console.warn("No settings cover:", component.errorString())
+                return
+            }
+        }
         settingsCover.open()
     }
 
@@ -49,7 +56,7 @@ Page {
         }
     }
 
-    StackView {
+    NavigationStack {
         id: stack
         objectName: "homeStack"
         anchors.fill: parent
@@ -120,6 +127,31 @@ Page {
         onHidden: home.homeViewModel.isCopiedToastShowing = false
     }
 
+    // MARK: - Loading ahead
+
+    // What loads on first use (the pushed screens, menus, alerts, prompts, sheets, settings)
+    // is compiled in the background once the launch's first frame is out, so a first tap does
+    // not wait for it. The components are kept so their compiled types stay loaded.
+    property var preparedComponents: []
+
+    function prepareLaterScreens() {
+        if (preparedComponents.length > 0)
+            return
+        const files = ["ItemActionMenu.qml", "PreferencesMenuPopup.qml", "ImportMenu.qml",
+                       "SheafAlert.qml", "TextFieldPrompt.qml", "ViewerScreen.qml",
+                       "RecentlyDeletedScreen.qml", "FolderPickerSheet.qml", "ActivitySheet.qml",
+                       "SettingsCover.qml", "SettingsView.qml"]
+        preparedComponents = files.map((file) => Qt.createComponent(file, Component.Asynchronous))
+    }
+
+    Connections {
+        target: LaunchState
+        function onFirstFrameShownChanged() {
+            if (LaunchState.isFirstFrameShown)
+                home.prepareLaterScreens()
+        }
+    }
+
     // MARK: - Import
 
     ImportOverlay {
@@ -127,42 +159,5 @@ Page {
         anchors.fill: parent
         z: 100
         active: home.isImporting
-    }
-
-    // MARK: - Settings
-
-    // Full screen on a phone, a centred sheet on a tablet.
-    Component {
-        id: settingsCoverComponent
-        Popup {
-            id: settingsCover
-            objectName: "settingsCover"
-            parent: T.Overlay.overlay
-            readonly property real coverWidth: parent ? (home.isTablet ? Math.min(620, parent.width - 80) : parent.width) : 0
-            readonly property real coverHeight: parent ? (home.isTablet ? Math.min(760, parent.height - 60) : parent.height) : 0
-            x: parent ? (parent.width - coverWidth) / 2 : 0
-            y: parent ? (parent.height - coverHeight) / 2 : 0
-            width: coverWidth
-            height: coverHeight
-            padding: 0
-            modal: true
-            dim: home.isTablet
-            closePolicy: Popup.CloseOnEscape
-            background: Rectangle { color: Theme.background; radius: home.isTablet ? 16 : 0 }
-            T.Overlay.modal: Rectangle { color: Theme.scrim }
-            enter: Transition {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
-                NumberAnimation { property: "scale"; from: 0.98; to: 1; duration: 220; easing.type: Easing.OutCubic }
-            }
-            exit: Transition {
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
-            }
-            // The settings screen is loaded when the cover first opens, not with the home screen.
-            contentItem: Loader {
-                active: settingsCover.visible
-                source: "SettingsView.qml"
-                onLoaded: item.closed.connect(settingsCover.close)
-            }
-        }
     }
 }

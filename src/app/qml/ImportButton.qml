@@ -1,11 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Sheaf
 
 // The Import control of the bottom bar: a prominent "Import" button whose menu offers
 // "Photo Library" and "Files".
-AbstractButton {
+Tappable {
     id: button
     objectName: "importButton"
 
@@ -17,11 +15,9 @@ AbstractButton {
 
     text: qsTr("Import")
     implicitHeight: 46
-    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
-    leftPadding: 22
-    rightPadding: 24
-    focusPolicy: Qt.TabFocus
-    hoverEnabled: true
+    implicitWidth: content.implicitWidth + 22 + 24
+    width: implicitWidth
+    height: implicitHeight
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: text
     onClicked: {
@@ -36,7 +32,8 @@ AbstractButton {
         menu.visible ? menu.close() : menu.open()
     }
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: height / 2
         color: button.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
         border.width: button.visualFocus ? 2 : 0
@@ -44,16 +41,21 @@ AbstractButton {
         scale: button.down ? 0.97 : 1
         Behavior on scale { NumberAnimation { duration: 100 } }
     }
-    contentItem: RowLayout {
+    Row {
+        id: content
+        x: 22
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         Symbol {
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
             name: "square.and.arrow.down"
             color: Theme.onAccent
             lineWidth: 2
         }
-        Label {
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font.pixelSize: 17
             font.weight: Font.DemiBold

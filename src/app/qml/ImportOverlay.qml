@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // "Importing File..." over the screen while an import runs. It fills its parent and, while
@@ -92,7 +91,7 @@ Item {
                             running: overlay.active
                         }
                     }
-                    Label {
+                    Text {
                         id: importingText
                         objectName: "importingText"
                         width: parent.width

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The compact information popup: a capsule with a picture and a short text that drops in at the
@@ -110,7 +109,7 @@ Item {
                         fillMode: Image.PreserveAspectFit
                     }
                 }
-                Label {
+                Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: popup.text
                     color: Theme.label

@@ -26,9 +26,10 @@ FocusScope {
     implicitHeight: body.implicitHeight
 
     Accessible.role: Accessible.Button
-    Accessible.name: cellViewModel.name
-    Accessible.description: cellViewModel.kind === 0 ? qsTr("Folder") + ", " + cellViewModel.subtitle
-        : cellViewModel.subtitle
+    // A reused or leaving delegate can be without its view-model for a moment.
+    Accessible.name: cellViewModel ? cellViewModel.name : ""
+    Accessible.description: !cellViewModel ? "" : cellViewModel.kind === 0
+        ? qsTr("Folder") + ", " + cellViewModel.subtitle : cellViewModel.subtitle
     Accessible.selectable: isEditing
     Accessible.selected: isSelected
     Accessible.onPressAction: cell.tapped()

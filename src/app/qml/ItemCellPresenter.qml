@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // Shows what a screen's view-models ask for: the item action menu, the rename and new-folder

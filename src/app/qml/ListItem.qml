@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Sheaf
 
 // The list row of an item: the selection mark (taking room only while selecting), the picture
@@ -20,7 +18,7 @@ Item {
     readonly property bool isFolder: !!cellViewModel && cellViewModel.kind === 0
 
     implicitWidth: 320
-    implicitHeight: Math.max(64, content.implicitHeight + 24)
+    implicitHeight: Math.max(64, texts.height + 24)
 
     // The grouped row's card: rounded on the group's first and last row.
     Rectangle {
@@ -46,28 +44,32 @@ Item {
         border.color: Theme.accent
     }
 
-    RowLayout {
+    // While not selecting, the mark takes no room and the picture moves up to the edge.
+    property real markRoom: isEditing ? 0 : -12
+    Behavior on markRoom { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+
+    Item {
         id: content
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        spacing: 12
 
         SelectionView {
-            Layout.preferredWidth: implicitWidth
-            Layout.rightMargin: row.isEditing ? 0 : -12
+            id: mark
+            width: implicitWidth
+            anchors.verticalCenter: parent.verticalCenter
             isGrid: false
             isEditing: row.isEditing
             isSelected: row.isSelected
-            Behavior on Layout.rightMargin { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
         }
 
         // Every picture in a slot of the same width, so the names line up.
         Item {
             id: slot
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
-            Layout.alignment: Qt.AlignVCenter
+            x: mark.width + 12 + row.markRoom
+            width: 40
+            height: 40
+            anchors.verticalCenter: parent.verticalCenter
             ItemThumbnail {
                 anchors.centerIn: parent
                 width: row.isFolder ? 40 : 31
@@ -76,14 +78,16 @@ Item {
             }
         }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
+        Column {
+            id: texts
+            x: slot.x + slot.width + 12
+            width: parent.width - x - (chevron.visible ? chevron.width + 12 : 0)
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
 
-            Label {
+            Text {
                 objectName: "nameLabel"
-                Layout.fillWidth: true
+                width: parent.width
                 text: row.cellViewModel ? row.cellViewModel.name : ""
                 font.pixelSize: 17
                 color: Theme.label
@@ -94,26 +98,16 @@ Item {
             Loader {
                 visible: row.hasProgress
                 active: row.hasProgress
-                sourceComponent: RowLayout {
+                sourceComponent: Row {
                     spacing: 8
-                    ProgressBar {
+                    ProgressLine {
                         objectName: "progressBar"
-                        Layout.preferredWidth: 90
-                        Layout.preferredHeight: 4
-                        from: 0
-                        to: 1
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 90
+                        height: 4
                         value: row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0
-                        background: Rectangle { radius: 2; color: Theme.fill }
-                        contentItem: Item {
-                            Rectangle {
-                                width: parent.width * (row.hasProgress && row.cellViewModel.progress.hasFraction ? row.cellViewModel.progress.fraction : 0)
-                                height: parent.height
-                                radius: 2
-                                color: Theme.accent
-                            }
-                        }
                     }
-                    Label {
+                    Text {
                         objectName: "progressLabel"
                         text: row.hasProgress ? row.cellViewModel.progressText : ""
                         font.pixelSize: 14
@@ -121,10 +115,10 @@ Item {
                     }
                 }
             }
-            Label {
+            Text {
                 objectName: "subtitleLabel"
                 visible: !row.hasProgress && text.length > 0
-                Layout.fillWidth: true
+                width: parent.width
                 text: row.cellViewModel ? row.cellViewModel.subtitle : ""
                 font.pixelSize: 14
                 color: Theme.secondaryLabel
@@ -135,10 +129,13 @@ Item {
 
         // A folder's disclosure chevron, made for folders only.
         Loader {
+            id: chevron
             visible: row.isFolder && !row.isEditing
             active: row.isFolder
-            Layout.preferredWidth: 14
-            Layout.preferredHeight: 14
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
             sourceComponent: Symbol {
                 name: "chevron.right"
                 color: Theme.tertiaryLabel

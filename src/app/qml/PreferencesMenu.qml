@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The "ellipsis" button of a browser screen and its menu: "Select" and "New folder" (on folder

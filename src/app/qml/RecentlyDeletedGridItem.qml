@@ -1,22 +1,18 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // The grid form of the Recently deleted entry: its artwork (at most 80 × 60), "Recently deleted"
 // and the number of items there; one accessible element.
-AbstractButton {
+Tappable {
     id: entry
     objectName: "recentlyDeletedEntry"
 
     property int count: 0
 
-    focusPolicy: Qt.TabFocus
-    hoverEnabled: true
-    Accessible.role: Accessible.Button
-    Accessible.name: qsTr("Recently deleted")
+    text: qsTr("Recently deleted")
     Accessible.description: String(count)
 
-    background: Rectangle {
+    Rectangle {
         anchors.fill: parent
         anchors.margins: 2
         radius: 14
@@ -24,7 +20,8 @@ AbstractButton {
         border.width: entry.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         Column {
             anchors.top: parent.top
             anchors.topMargin: 8
@@ -40,7 +37,7 @@ AbstractButton {
                 artwork: "RecentlyDeleted"
                 Accessible.ignored: true
             }
-            Label {
+            Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTr("Recently deleted")
@@ -51,7 +48,7 @@ AbstractButton {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            Text {
                 objectName: "recentlyDeletedCount"
                 width: parent.width
                 topPadding: -3

@@ -11,9 +11,12 @@ Page {
 
     // A RecentlyDeletedViewModel, owned by the screen.
     required property var viewModel
+    // Set by the navigation stack the screen is on, with the screen's place there.
+    property Item navigationStack: null
+    property int stackIndex: 0
 
     readonly property bool isSearching: viewModel.searchText.length > 0
-    readonly property bool isTopScreen: !StackView.view || StackView.status === StackView.Active
+    readonly property bool isTopScreen: !navigationStack || (navigationStack.currentItem === screen && !navigationStack.busy)
     readonly property alias presenter: presenter
     readonly property Item itemsView: body.item
     // Whether the folder holds anything at all, search aside.
@@ -32,8 +35,8 @@ Page {
     Connections {
         target: screen.viewModel
         function onShouldDismissChanged() {
-            if (screen.viewModel.shouldDismiss && screen.StackView.view)
-                screen.StackView.view.pop()
+            if (screen.viewModel.shouldDismiss && screen.navigationStack)
+                screen.navigationStack.pop()
         }
     }
 
@@ -47,8 +50,8 @@ Page {
         if (!viewModel.tapItem(index, !isFolder) || !isFolder)
             return
         const folder = viewModel.subfolderViewModel(url)
-        if (folder && StackView.view)
-            StackView.view.push(Qt.resolvedUrl("RecentlyDeletedScreen.qml"), { viewModel: folder })
+        if (folder && navigationStack)
+            navigationStack.push(Qt.resolvedUrl("RecentlyDeletedScreen.qml"), { viewModel: folder })
     }
 
     Shortcut {
@@ -78,16 +81,16 @@ Page {
     }
     Shortcut {
         sequences: [StandardKey.Back, "Escape"]
-        enabled: screen.isTopScreen && screen.StackView.index > 0
-        onActivated: screen.StackView.view.pop()
+        enabled: screen.isTopScreen && screen.stackIndex > 0
+        onActivated: screen.navigationStack.pop()
     }
 
     header: ScreenHeader {
         id: header
         title: screen.viewModel.title
-        showsBackButton: screen.StackView.index > 0
+        showsBackButton: screen.stackIndex > 0
         showsSearchField: screen.hasItems
-        onBackRequested: screen.StackView.view.pop()
+        onBackRequested: screen.navigationStack.pop()
 
         trailing: [
             PreferencesMenu {

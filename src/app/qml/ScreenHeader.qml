@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Sheaf
 
 // A browser screen's navigation bar: the back button (when the screen was pushed), the leading
@@ -17,14 +15,15 @@ Item {
 
     signal backRequested()
 
-    implicitHeight: column.implicitHeight + 8
+    implicitHeight: column.y + column.height + 8
+    height: implicitHeight
 
     Rectangle {
         anchors.fill: parent
         color: Theme.background
     }
 
-    ColumnLayout {
+    Column {
         id: column
         anchors.left: parent.left
         anchors.right: parent.right
@@ -34,33 +33,39 @@ Item {
         anchors.topMargin: 6
         spacing: 4
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 44
-            spacing: 8
+        Item {
+            width: parent.width
+            height: 44
 
-            BarButton {
-                objectName: "backButton"
-                visible: header.showsBackButton
-                text: qsTr("Back")
-                symbol: "chevron.left"
-                onClicked: header.backRequested()
-            }
             Row {
-                id: leadingRow
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
+
+                BarButton {
+                    objectName: "backButton"
+                    visible: header.showsBackButton
+                    text: qsTr("Back")
+                    symbol: "chevron.left"
+                    onClicked: header.backRequested()
+                }
+                Row {
+                    id: leadingRow
+                    spacing: 8
+                }
             }
-            Item { Layout.fillWidth: true }
             Row {
                 id: trailingRow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 layoutDirection: Qt.RightToLeft
             }
         }
 
-        Label {
+        Text {
             objectName: "titleLabel"
-            Layout.fillWidth: true
+            width: parent.width
             text: header.title
             font.pixelSize: 32
             font.weight: Font.Bold
@@ -70,12 +75,17 @@ Item {
             Accessible.name: text
         }
 
-        SearchField {
-            id: search
+        // The field with room above and below.
+        Item {
             visible: header.showsSearchField
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            Layout.bottomMargin: 4
+            width: parent.width
+            height: search.height + 8
+
+            SearchField {
+                id: search
+                y: 4
+                width: parent.width
+            }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sheaf
 
 // A short message centred over the screen. Setting `shown` to true shows it and starts a fresh
@@ -119,7 +118,7 @@ Item {
                     }
                 }
 
-                Label {
+                Text {
                     width: parent.width
                     text: toast.text
                     color: Theme.label

@@ -11,6 +11,9 @@ Page {
     objectName: "viewerScreen"
 
     required property url document
+    // Set by the navigation stack the screen is on.
+    property Item navigationStack: null
+    property int stackIndex: 0
     readonly property alias provider: pages
     readonly property alias pageList: pageList
     // The page in the middle of the screen (0-based).
@@ -23,8 +26,8 @@ Page {
     readonly property real pageMargin: wide ? 24 : 8
 
     function goBack() {
-        if (viewer.StackView.view)
-            viewer.StackView.view.pop()
+        if (viewer.navigationStack)
+            viewer.navigationStack.pop()
     }
 
     title: pages.title
