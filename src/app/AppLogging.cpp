@@ -47,8 +47,10 @@ void markLaunch(const char* step)
     if (!sinceBeginning.isValid())
         sinceBeginning.start();
     const double sinceMark = double(sinceBeginning.nsecsElapsed()) / 1e6;
-    qCDebug(lcLaunch, "%7.1f ms  %7.1f ms since the process started  %s", sinceMark,
-        startedAt < 0 ? -1.0 : startedAt + sinceMark, step);
+    timespec monotonic { };
+    ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    qCDebug(lcLaunch, "%7.1f ms  %7.1f ms since the process started  %s  (monotonic %ld.%06ld)", sinceMark,
+        startedAt < 0 ? -1.0 : startedAt + sinceMark, step, long(monotonic.tv_sec), long(monotonic.tv_nsec / 1000));
 }
 
 } // namespace sheaf

@@ -17,7 +17,9 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <thread>
 
@@ -149,6 +152,35 @@ std::jthread startWarmUp()
         QFontDatabase::families();
         Artwork::prepareCellArtwork();
     });
+}
+
+// The text of the home screen's first frame: the application font in the sizes and weights the
+// launch screens use. A font's engine, its shaping data and its drawn glyphs are kept per thread,
+// so the interface thread readies them itself, while it would otherwise wait for the QML loader
+// (`waiting` says whether it still would). The loader is served between fonts.
+void warmUpInterfaceFonts(const std::function<bool()>& waiting)
+{
+    struct Style {
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    static constexpr Style styles[] = { { 15, QFont::Medium }, { 13, QFont::Normal }, { 32, QFont::Bold },
+        { 16, QFont::Normal }, { 17, QFont::DemiBold }, { 17, QFont::Normal }, { 14, QFont::Normal },
+        { 15, QFont::DemiBold }, { 22, QFont::Bold }, { 15, QFont::Normal } };
+    static const QString sample = QStringLiteral(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,-()");
+    QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    for (const Style& style : styles) {
+        LaunchState::serveQmlLoader();
+        if (!waiting())
+            return;
+        QFont font;
+        font.setPixelSize(style.pixelSize);
+        font.setWeight(style.weight);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 4), sample);
+    }
 }
 
 void setApplicationNames()
@@ -298,9 +330,9 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         channel.listen();
 
     LaunchState::serveQmlLoader();
-    AppIcons::applyWindowIcon();
     Application application;
     AppDelegate delegate(Dependencies::shared());
+    markLaunch("dependencies");
     LaunchState::serveQmlLoader();
     application.setDelegate(&delegate);
 
@@ -312,6 +344,8 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     delegate.didFinishLaunching(launchOptions);
     LaunchState::serveQmlLoader();
     markLaunch("launched");
+    warmUpInterfaceFonts([&windowPreload] { return windowPreload.isLoading(); });
+    markLaunch("interface fonts");
 
     WindowScene* scene = application.connectScene(SceneSession {}, connectionOptions(request), &engine);
     if (!scene || !scene->delegate() || !scene->delegate()->window() || !scene->delegate()->window()->quickWindow())
@@ -328,6 +362,8 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     std::jthread formats;
     afterHomeScreenFirstFrame(window, [&formats](QQuickWindow*) {
         LaunchState::shared().setFirstFrameShown(true);
+        // The chosen icon (drawn from its artwork) is not in the first frame.
+        AppIcons::applyWindowIcon();
         formats = std::jthread([] { QImageReader::supportedImageFormats(); });
     });
     if (screenshot)

@@ -78,6 +78,7 @@ SceneWindow::SceneWindow(WindowScene* scene, QObject* parent)
     if (!qmlEngine)
         return;
     QQmlComponent component(qmlEngine, source(), QQmlComponent::PreferSynchronous);
+    markLaunch("window's types ready");
     QObject* object = component.create();
     m_quickWindow = qobject_cast<QQuickWindow*>(object);
     if (!m_quickWindow) {

@@ -4,6 +4,7 @@
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
 #include "app/NotificationCenter.h"
+#include "app/AppLogging.h"
 #include "app/OnboardingContainerViewController.h"
 #include "app/RootViewController.h"
 #include "app/VELAManager.h"
@@ -28,6 +29,7 @@ SceneDelegate::~SceneDelegate()
 
 void SceneDelegate::sceneWillConnect(WindowScene* scene, const SceneSession&, const SceneConnectionOptions& options)
 {
+    markLaunch("scene will connect");
     if (!scene)
         return;
     m_scene = scene;
@@ -53,6 +55,7 @@ void SceneDelegate::sceneWillConnect(WindowScene* scene, const SceneSession&, co
     // 2. The window, tinted by the theme.
     m_window = new SceneWindow(scene, this);
     m_window->setTintColor(AppThemeManager::shared().color(SemanticColor::accent));
+    markLaunch("window");
 
     // 3. Follow the theme.
     QPointer<SceneDelegate> weak(this);

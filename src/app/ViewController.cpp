@@ -232,6 +232,7 @@ void HostingController::loadView()
     if (!m_engine)
         return;
     QQmlComponent component(m_engine, m_source, QQmlComponent::PreferSynchronous);
+    markLaunch("hosted view's types ready");
     if (component.isError()) {
         for (const QQmlError& error : component.errors())
             qCWarning(lcApp).noquote() << error.toString();

@@ -1,8 +1,8 @@
 import QtQuick
 import Sheaf
 
-// The hover tip of a bar button: its text in a small card under it, after the pointer rests on
-// the button a moment.
+// The hover tip of a bar button: its text in a small card under it (over it near the window's
+// bottom edge), after the pointer rests on the button a moment.
 Item {
     id: tip
 
@@ -10,8 +10,11 @@ Item {
     property string text
     property int delay: 600
 
-    anchors.top: parent.bottom
-    anchors.topMargin: 6
+    // Worked out as the tip shows.
+    readonly property bool above: shown && parent && Window.window
+        ? parent.mapToItem(null, 0, parent.height).y + 40 > Window.window.height : false
+
+    y: above ? -height - 6 : parent.height + 6
     anchors.horizontalCenter: parent.horizontalCenter
     width: card.width
     height: card.height
