@@ -116,14 +116,18 @@ TestCase {
         verify(library.addPdf("b.pdf"))
         const screen = screenFor(data.grid)
         const a = cell(screen, "a")
-        const mark = child(a, "selectionMark")
-        // Not selecting: a grid has no mark; a list row keeps a transparent mark taking no room.
-        compare(mark.opacity, 0)
-        compare(mark.visible, !data.grid)
-        if (!data.grid)
-            compare(mark.implicitWidth, 0)
+        // Not selecting: a grid cell makes no mark; a list row keeps a transparent mark taking no room.
+        if (data.grid) {
+            compare(findChild(a, "selectionMark"), null)
+        } else {
+            const hidden = child(a, "selectionMark")
+            compare(hidden.opacity, 0)
+            verify(hidden.visible)
+            compare(hidden.implicitWidth, 0)
+        }
 
         screen.viewModel.enterSelectionMode()
+        const mark = child(a, "selectionMark")
         tryCompare(mark, "opacity", 1)
         verify(mark.visible)
         tryCompare(mark, "implicitWidth", 22)
@@ -135,8 +139,12 @@ TestCase {
         compare(child(cell(screen, "b"), "selectionMark").isSelected, false)
 
         screen.viewModel.exitSelectionMode()
-        tryCompare(mark, "opacity", 0)
-        compare(mark.isSelected, false)
+        if (data.grid) {
+            tryVerify(() => findChild(a, "selectionMark") === null, 3000, "the grid's mark goes once faded")
+        } else {
+            tryCompare(mark, "opacity", 0)
+            compare(mark.isSelected, false)
+        }
     }
 
     // MARK: - Extraction

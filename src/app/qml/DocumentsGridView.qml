@@ -57,6 +57,14 @@ GridView {
         presenter: grid.presenter
         onTapped: { grid.currentIndex = index; grid.itemTapped(index) }
         onMenuRequested: (x, y) => { if (grid.presenter) grid.presenter.openMenu(cell, delegateCell, x, y) }
+
+        GridItem {
+            anchors.fill: parent
+            cellViewModel: delegateCell.cellViewModel
+            isEditing: delegateCell.isEditing
+            isSelected: delegateCell.isSelected
+            isHighlighted: delegateCell.isHighlighted || delegateCell.hovered
+        }
     }
 
     // The entry takes the place after the last cell: in the last row when it has room, else in

@@ -52,6 +52,17 @@ ListView {
         presenter: list.presenter
         onTapped: { list.currentIndex = index; list.itemTapped(index) }
         onMenuRequested: (x, y) => { if (list.presenter) list.presenter.openMenu(cell, delegateCell, x, y) }
+
+        ListItem {
+            width: parent.width
+            cellViewModel: delegateCell.cellViewModel
+            isEditing: delegateCell.isEditing
+            isSelected: delegateCell.isSelected
+            isHighlighted: delegateCell.isHighlighted
+            isFirst: delegateCell.isFirst
+            isLast: delegateCell.isLast
+            opacity: delegateCell.hovered ? 0.92 : 1
+        }
     }
 
     footer: Item {

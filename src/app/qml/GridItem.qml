@@ -15,6 +15,8 @@ Item {
     readonly property bool hasProgress: !!cellViewModel && cellViewModel.progress !== null
     readonly property bool isFolder: !!cellViewModel && cellViewModel.kind === 0
 
+    onIsEditingChanged: markLoader.fading = !isEditing && markLoader.item !== null
+
     implicitWidth: 110
     implicitHeight: column.implicitHeight + 16
 
@@ -44,12 +46,20 @@ Item {
             height: 60
             cellViewModel: tile.cellViewModel
 
-            SelectionView {
+            // The selection mark, made while the screen selects and while the mark fades out.
+            Loader {
+                id: markLoader
+                // Set as selecting ends, cleared once the mark has faded.
+                property bool fading: false
+                active: tile.isEditing || fading
                 x: picture.pictureRect.x + (picture.pictureRect.width - width) / 2
                 y: picture.pictureRect.y + picture.pictureRect.height - height - 5
-                isGrid: true
-                isEditing: tile.isEditing
-                isSelected: tile.isSelected
+                sourceComponent: SelectionView {
+                    isGrid: true
+                    onVisibleChanged: if (!visible) markLoader.fading = false
+                    isEditing: tile.isEditing
+                    isSelected: tile.isSelected
+                }
             }
 
             // The extraction's bar, made while an extraction runs.

@@ -1,7 +1,7 @@
 import QtQuick
 import Sheaf
 
-// One listed item: the grid tile or the list row by the screen's layout. A tap goes to the
+// One listed item: the grid tile or the list row the view puts inside it. A tap goes to the
 // screen (open, extract, or toggle the selection); a long press or a right click asks for the
 // item's action menu. The rename prompt, the sheets and the alert that the item's view-model
 // raises are shown by the screen's presenter, so they outlive the cell.
@@ -34,34 +34,18 @@ FocusScope {
     Accessible.selected: isSelected
     Accessible.onPressAction: cell.tapped()
 
-    Loader {
+    // The tile or the row, declared by the view inside the cell.
+    default property alias content: body.data
+    // The pointer rests on the cell (for the tile's or row's hover look).
+    readonly property bool hovered: hover.hovered
+
+    Item {
         id: body
         anchors.fill: parent
-        sourceComponent: cell.isGrid ? gridComponent : listComponent
+        implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
+        implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
         scale: tap.pressed ? 0.97 : 1
         Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
-    }
-
-    Component {
-        id: gridComponent
-        GridItem {
-            cellViewModel: cell.cellViewModel
-            isEditing: cell.isEditing
-            isSelected: cell.isSelected
-            isHighlighted: cell.isHighlighted || hover.hovered
-        }
-    }
-    Component {
-        id: listComponent
-        ListItem {
-            cellViewModel: cell.cellViewModel
-            isEditing: cell.isEditing
-            isSelected: cell.isSelected
-            isHighlighted: cell.isHighlighted
-            isFirst: cell.isFirst
-            isLast: cell.isLast
-            opacity: hover.hovered ? 0.92 : 1
-        }
     }
 
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }

@@ -32,7 +32,7 @@ Item {
             console.warn("No screen from", source, component.errorString())
             return null
         }
-        const item = component.createObject(stack, properties || {})
+        const item = component.createObject(stack, Object.assign({ width: stack.width, height: stack.height }, properties))
         if (!item)
             console.warn("No screen from", source)
         return item

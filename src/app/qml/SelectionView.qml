@@ -14,8 +14,12 @@ Item {
 
     readonly property int markSize: 22
 
+    // Made while selecting (a grid makes its mark then), the mark still fades in.
+    property bool appeared: false
+    Component.onCompleted: appeared = true
+
     visible: isGrid ? opacity > 0 : true
-    opacity: isEditing ? 1 : 0
+    opacity: isEditing && appeared ? 1 : 0
     implicitHeight: markSize
     implicitWidth: isGrid ? markSize : (isEditing ? markSize : 0)
     // In a list it sits 38 points to the left while hidden.
