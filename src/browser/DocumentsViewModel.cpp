@@ -43,7 +43,7 @@ DocumentsViewModel::DocumentsViewModel(DirectoryURL directory, QString title, bo
     , m_destination(std::move(destination))
 {
     // The listing signal may come from an import's worker thread: it is received on the main queue.
-    m_subscribers.add(m_services.manager->availableURLsPublisher().sinkOnMain(
+    m_subscribers.add(m_services.manager->availableURLsPublisher().changesOnMain(
         [this](const std::vector<QUrl>&) { reload(m_searchText); }, this));
     reload(m_searchText);
     handleDestination();

@@ -14,7 +14,7 @@ RecentlyDeletedViewModel::RecentlyDeletedViewModel(
     , m_filteredItems(new ItemListModel(this))
     , m_title(title ? *title : deletingPathExtension(lastPathComponent(m_directory.url())))
 {
-    m_subscribers.add(m_services.manager->availableURLsPublisher().sinkOnMain(
+    m_subscribers.add(m_services.manager->availableURLsPublisher().changesOnMain(
         [this](const std::vector<QUrl>&) { reload(m_searchText); }, this));
     reload(m_searchText);
 }

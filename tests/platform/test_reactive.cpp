@@ -38,6 +38,16 @@ private slots:
         Cancellable c = subject.publisher().sinkOnMain([&](int v) { onMain << v; });
         QVERIFY(onMain.isEmpty());
         QTRY_COMPARE(onMain, QList<int>({ 4 }));
+
+        // Changes only: the current value is not replayed, what is sent later arrives.
+        QList<int> changes;
+        Cancellable d = subject.publisher().changesOnMain([&](int v) { changes << v; });
+        QTest::qWait(20);
+        QVERIFY(changes.isEmpty());
+        subject.send(5);
+        QVERIFY(changes.isEmpty()); // never inside send
+        QTRY_COMPARE(changes, QList<int>({ 5 }));
+        QCOMPARE(onMain, QList<int>({ 4, 5 }));
     }
 
     void passthroughDoesNotReplay()

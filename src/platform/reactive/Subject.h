@@ -103,7 +103,7 @@ public:
         return token;
     }
 
-    Cancellable subscribeOnMain(Handler handler, QObject* guard)
+    Cancellable subscribeOnMain(Handler handler, QObject* guard, bool replays = true)
     {
         auto alive = std::make_shared<std::atomic<bool>>(true);
         QPointer<QObject> weakGuard(guard);
@@ -112,7 +112,9 @@ public:
         // main queue before the replay of the value it replaced: that replay is stale and is
         // dropped. sentSeen is touched on the main thread only.
         auto sentSeen = std::make_shared<bool>(false);
-        auto hop = [handler = std::move(handler), alive, weakGuard, guarded, sentSeen](const T& value, bool replay) {
+        auto hop = [handler = std::move(handler), alive, weakGuard, guarded, sentSeen, replays](const T& value, bool replay) {
+            if (replay && !replays)
+                return;
             MainQueue::async([handler, alive, weakGuard, guarded, sentSeen, value, replay] {
                 if (!alive->load() || (guarded && !weakGuard))
                     return;
@@ -179,6 +181,12 @@ public:
     [[nodiscard]] Cancellable sinkOnMain(std::function<void(const T&)> handler, QObject* guard = nullptr) const
     {
         return m_core ? m_core->subscribeOnMain(std::move(handler), guard) : Cancellable();
+    }
+    // As sinkOnMain, without the current value: for a subscriber that has just read what it
+    // stands for itself and wants only later changes.
+    [[nodiscard]] Cancellable changesOnMain(std::function<void(const T&)> handler, QObject* guard = nullptr) const
+    {
+        return m_core ? m_core->subscribeOnMain(std::move(handler), guard, false) : Cancellable();
     }
 
 private:
