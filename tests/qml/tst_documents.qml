@@ -480,6 +480,7 @@ TestCase {
 
     function test_stackPopsToTheRootAndFinishesASlide() {
         const stack = createTemporaryObject(stackComponent, testCase, { width: testCase.width, height: testCase.height })
+        stack.forceActiveFocus()
         const root = stack.push(screenComponent, { viewModel: library.documentsViewModel(""), viewControllerProvider: provider })
         compare(root.stackIndex, 0)
         compare(root.navigationStack, stack)
@@ -496,6 +497,9 @@ TestCase {
         compare(second.visible, false)
         compare(second.x, 0)
         verify(third.isTopScreen)
+        // The keyboard goes with the top screen.
+        verify(third.activeFocus)
+        verify(!root.activeFocus)
 
         compare(stack.children.length, 3)
         stack.pop(null)
@@ -507,6 +511,7 @@ TestCase {
         tryVerify(() => stack.children.length === 1)
         compare(root.x, 0)
         verify(root.isTopScreen)
+        verify(root.activeFocus)
         compare(stack.pop(), null, "the first screen stays")
     }
 

@@ -4,7 +4,8 @@ import Sheaf
 // One folder of the library: its items in a list or a three-column grid (or an empty state),
 // the search field, the preferences menu, the Import control, and the selection mode with its
 // Done button and bottom bar. Folders and documents open on the navigation stack the screen is on.
-Item {
+// A focus scope: the keyboard stays with what it had in this screen while others are pushed.
+FocusScope {
     id: screen
     objectName: "documentsScreen"
 

@@ -4,7 +4,7 @@ import Sheaf
 // The first screen: the library root's documents screen at the bottom of the navigation stack
 // (folders, Recently deleted and documents are pushed over it), the settings entry, the toasts
 // that confirm file operations, and the import overlay that holds the screen while an import runs.
-Item {
+FocusScope {
     id: home
     objectName: "homeScreen"
 
@@ -60,6 +60,7 @@ Item {
         id: stack
         objectName: "homeStack"
         anchors.fill: parent
+        focus: true
         enabled: !home.isImporting
         initialItem: DocumentsScreen {
             viewModel: home.homeViewModel

@@ -3,8 +3,9 @@ import Sheaf
 
 // The navigation stack of the browser screens: the first screen at the bottom, every pushed
 // screen sliding in from the right over the one below, popping sliding it back out. Screens that
-// declare `navigationStack` and `stackIndex` are told the stack and their place in it.
-Item {
+// declare `navigationStack` and `stackIndex` are told the stack and their place in it. The top
+// screen has the keyboard focus within the stack.
+FocusScope {
     id: stack
 
     // The first screen: an item, a component or a file name.
@@ -57,6 +58,7 @@ Item {
         const below = currentItem
         items = items.concat([item])
         item.visible = true
+        item.focus = true
         if (below && immediate)
             below.visible = false
         else if (below)
@@ -90,6 +92,7 @@ Item {
         const below = currentItem
         below.visible = true
         below.x = 0
+        below.focus = true
         for (let i = 1; i < removed.length; ++i)
             removed[i].destroy()
         slide.start(top, below, 0, stack.width, -stack.width * 0.3, 0, true)
@@ -172,6 +175,7 @@ Item {
             if (item) {
                 place(item, 0)
                 items = [item]
+                item.focus = true
             }
         }
     }
