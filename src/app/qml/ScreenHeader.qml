@@ -15,7 +15,7 @@ Item {
 
     signal backRequested()
 
-    implicitHeight: column.y + column.height + 8
+    implicitHeight: column.height + 8
     height: implicitHeight
 
     Rectangle {
