@@ -1276,6 +1276,22 @@ std::optional<Path> makeStagingFolder(const Path& folder, std::string& error)
     return Path(pattern);
 }
 
+// Unpacks the ZIP archive through target into folder (which entries' paths are measured from);
+// on failure abandon undoes what was made and gives the result.
+template <typename Abandon>
+ExtractionResult unpackZipOrAbandon(const Path& archive, const Path& folder, EntryTarget& target,
+    const std::function<void(double)>& progress, const std::function<bool()>& cancelled, Abandon& abandon)
+{
+    std::error_code ec;
+    ProgressReporter reporter(progress);
+    const std::string error
+        = unpackZip(archive, std::filesystem::absolute(folder, ec).native().size(), folder, target, reporter, cancelled);
+    if (!error.empty())
+        return abandon(error);
+    reporter.finish();
+    return ExtractionResult { true, {} };
+}
+
 } // namespace
 
 ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
@@ -1312,14 +1328,8 @@ ExtractionResult extractZIPArchive(const Path& archive, const Path& destination,
     if (root.get() < 0)
         return abandon(systemFailure("the destination folder cannot be opened", errno));
 
-    ProgressReporter reporter(progress);
     TreeTarget target(root.get());
-    const std::string error = unpackZip(
-        archive, std::filesystem::absolute(destination, ec).native().size(), destination, target, reporter, cancelled);
-    if (!error.empty())
-        return abandon(error);
-    reporter.finish();
-    return ExtractionResult { true, {} };
+    return unpackZipOrAbandon(archive, destination, target, progress, cancelled, abandon);
 }
 
 ExtractionResult unpackZIPFiles(const Path& archive, const Path& scratch,
@@ -1343,14 +1353,8 @@ ExtractionResult unpackZIPFiles(const Path& archive, const Path& scratch,
     if (folder.get() < 0)
         return abandon(systemFailure("the scratch folder cannot be opened", errno));
 
-    ProgressReporter reporter(progress);
     FlatTarget target(folder.get(), scratch, onFile);
-    const std::string error = unpackZip(
-        archive, std::filesystem::absolute(scratch, ec).native().size(), scratch, target, reporter, cancelled);
-    if (!error.empty())
-        return abandon(error);
-    reporter.finish();
-    return ExtractionResult { true, {} };
+    return unpackZipOrAbandon(archive, scratch, target, progress, cancelled, abandon);
 }
 
 ExtractionResult extractRARArchive(const Path& archive, const Path& destinationFolder,

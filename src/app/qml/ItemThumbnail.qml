@@ -15,7 +15,7 @@ Item {
 
     readonly property bool hasThumbnail: page.item ? page.item.hasImage : false
     readonly property rect documentRect: {
-        const size = page.item && page.item.hasImage ? page.item.imageSize : Qt.size(3, 4)
+        const size = hasThumbnail ? page.item.imageSize : Qt.size(3, 4)
         const scale = Math.min(width / size.width, height / size.height)
         const w = size.width * scale, h = size.height * scale
         return Qt.rect((width - w) / 2, (height - h) / 2, w, h)

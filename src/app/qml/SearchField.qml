@@ -9,8 +9,6 @@ FocusScope {
 
     property alias text: input.text
     property alias placeholderText: placeholder.text
-    property alias font: input.font
-    property alias color: input.color
 
     // The user changed the text (not a binding).
     signal textEdited()

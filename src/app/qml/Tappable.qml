@@ -9,11 +9,8 @@ Item {
 
     property string text
     readonly property bool down: area.pressed
-    readonly property bool pressed: area.pressed
     readonly property bool hovered: area.containsMouse
     readonly property bool visualFocus: activeFocus
-    property alias hoverEnabled: area.hoverEnabled
-    property alias cursorShape: area.cursorShape
 
     signal clicked()
 
