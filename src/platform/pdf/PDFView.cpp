@@ -324,15 +324,21 @@ void PDFView::removeOverlayLayer(const PDFShapeLayer* layer)
     emit overlayChanged();
 }
 
-void PDFView::addGestureRecognizer(QObject* recognizer)
+void PDFView::addGestureRecognizer(PDFTouchRecognizer* recognizer)
 {
-    if (recognizer && std::find(m_recognizers.begin(), m_recognizers.end(), recognizer) == m_recognizers.end())
-        m_recognizers.push_back(recognizer);
+    if (!recognizer || std::find(m_recognizers.begin(), m_recognizers.end(), recognizer) != m_recognizers.end())
+        return;
+    m_recognizers.push_back(recognizer);
+    emit gestureRecognizersChanged();
 }
 
-void PDFView::removeGestureRecognizer(QObject* recognizer)
+void PDFView::removeGestureRecognizer(PDFTouchRecognizer* recognizer)
 {
-    m_recognizers.erase(std::remove(m_recognizers.begin(), m_recognizers.end(), recognizer), m_recognizers.end());
+    const auto it = std::remove(m_recognizers.begin(), m_recognizers.end(), recognizer);
+    if (it == m_recognizers.end())
+        return;
+    m_recognizers.erase(it, m_recognizers.end());
+    emit gestureRecognizersChanged();
 }
 
 UndoManager* PDFView::undoManager()

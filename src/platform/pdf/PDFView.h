@@ -13,6 +13,7 @@
 
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFRenderer.h"
+#include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QColor>
@@ -120,10 +121,11 @@ public:
     void removeOverlayLayer(const PDFShapeLayer* layer);
     const std::vector<std::shared_ptr<PDFShapeLayer>>& overlayLayers() const { return m_layers; }
 
-    // Objects that receive the touches over the view (the drawing host attaches them).
-    void addGestureRecognizer(QObject* recognizer);
-    void removeGestureRecognizer(QObject* recognizer);
-    const std::vector<QObject*>& gestureRecognizers() const { return m_recognizers; }
+    // The recognizers offered the touches over the view, in the order they were attached (the
+    // drawing host attaches them); not owned. Adding one that is attached already does nothing.
+    void addGestureRecognizer(PDFTouchRecognizer* recognizer);
+    void removeGestureRecognizer(PDFTouchRecognizer* recognizer);
+    const std::vector<PDFTouchRecognizer*>& gestureRecognizers() const { return m_recognizers; }
 
     // The undo manager the view's undo and redo commands act on.
     virtual UndoManager* undoManager();
@@ -140,6 +142,8 @@ signals:
     // Scale, scroll position, view size or layout changed.
     void visibleAreaChanged();
     void overlayChanged();
+    // A recognizer was attached or removed.
+    void gestureRecognizersChanged();
 
 private:
     struct Layout {
@@ -161,7 +165,7 @@ private:
     QPointF m_offset;
     PDFSelection m_selection;
     std::vector<std::shared_ptr<PDFShapeLayer>> m_layers;
-    std::vector<QObject*> m_recognizers;
+    std::vector<PDFTouchRecognizer*> m_recognizers;
     UndoManager m_undoManager;
     mutable std::optional<Layout> m_layout;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+// The picture of a stored signature and the annotation that places it on a page.
+
+#include "platform/pdf/PDFAnnotation.h"
+#include "signatures/Signature.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <memory>
+
+namespace sheaf {
+
+// Pixels a point of the picture a placed signature carries into the document: sharp when the
+// page is zoomed in or printed.
+inline constexpr double placedSignatureScale = 4.0;
+
+// The drawing rendered over its own bounds, scale pixels a drawing unit, on a transparent
+// background in the light appearance. The scale is lowered as far as needed to stay within the
+// drawing's largest picture; a null image for an empty drawing.
+QImage signaturePicture(const Drawing& drawing, double scale);
+
+// A new, selected picture annotation showing the signature over bounds (page points).
+std::shared_ptr<PDFImageAnnotation> makeSignatureAnnotation(
+    const Signature& signature, const QRectF& bounds, double scale = placedSignatureScale);
+
+} // namespace sheaf
