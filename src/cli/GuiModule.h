@@ -1,7 +1,7 @@
 #pragma once
 
-// What sheaf-cli does with Qt's drawing library: the commands on PDF documents (search, annotations
-// and the markup commands, whose annotations are drawn and stored with it) and decoding pictures
+// What sheaf-cli does with Qt's drawing library: the commands on PDF documents (annotations and the
+// markup commands, whose annotations are drawn and stored with it) and decoding pictures
 // other than JPEG; and seal, the one command that needs libsodium. It lives in a module of its
 // own, "sheaf-cli-gui.so" next to the executable, loaded on the first command that needs it, so
 // that every other command starts without loading those libraries and their chains (windowing,
@@ -19,7 +19,7 @@ namespace sheaf::cli {
 
 struct GuiModule {
     int version;
-    // Runs search, annotations, highlight, underline or strike; returns the exit code.
+    // Runs annotations, highlight, underline or strike; returns the exit code.
     int (*runPdfCommand)(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
     PictureDecoder decodePicture;
     // Runs seal on the process's standard input; returns the exit code.

@@ -2,6 +2,7 @@
 #include "cli/CliOutput.h"
 
 #include "cli/GuiModule.h"
+#include "cli/SearchCommand.h"
 
 namespace sheaf::cli {
 
@@ -27,6 +28,13 @@ bool isPdfCommand(const QString& command)
 
 int runPdfCommand(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err)
 {
+    // search needs no Qt at all (the executable runs it itself).
+    if (command == QLatin1String(searchCommand.data())) {
+        std::vector<std::string> arguments;
+        for (const QString& arg : args)
+            arguments.push_back(arg.toStdString());
+        return runSearchCommand(arguments, out, err);
+    }
     std::string error;
     const GuiModule* module = guiModule(&error);
     if (!module) {

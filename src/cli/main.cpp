@@ -2,12 +2,14 @@
 // the application.
 //
 // This executable loads no Qt library: thumbnail, which runs once per document in scripts, draws
-// and writes its picture here with MuPDF alone. Every other command line goes to sheaf-cli-core.so
-// (CoreModule.h), loaded from the executable's own folder.
+// and writes its picture here with MuPDF alone, and search finds text here the same way. Every
+// other command line goes to sheaf-cli-core.so (CoreModule.h), loaded from the executable's own
+// folder.
 
 #include "cli/CliMessages.h"
 #include "cli/CoreModule.h"
 #include "cli/ModuleLoading.h"
+#include "cli/SearchCommand.h"
 #include "cli/ThumbnailCommand.h"
 
 #include <cstdio>
@@ -38,10 +40,16 @@ int runCoreModule(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace sheaf::cli;
-    if (argc < 2 || argv[1] != thumbnailCommand)
+    int status;
+    if (argc >= 2 && argv[1] == thumbnailCommand)
+        status = runThumbnailCommand(std::vector<std::string>(argv + 2, argv + argc), std::cerr);
+    else if (argc >= 2 && argv[1] == searchCommand)
+        status = runSearchCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    else
         return runCoreModule(argc, argv);
-    const int status = runThumbnailCommand(std::vector<std::string>(argv + 2, argv + argc), std::cerr);
-    // The picture is written and closed: the process ends without tearing down MuPDF's context.
+    // The picture is written and closed, the matches printed: the process ends without tearing down
+    // MuPDF's context.
+    std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(status);

@@ -263,10 +263,10 @@ private slots:
         }
     }
 
-    // The program itself loads no Qt library at all (thumbnail runs there). Every other command
-    // loads the core module from the program's folder, which loads only Qt's core library; the
-    // drawing library comes with the other module, which a picture import, the PDF commands and
-    // seal (libsodium) load, and libarchive is loaded by the first ZIP extraction.
+    // The program itself loads no Qt library at all (thumbnail and search run there). Every other
+    // command loads the core module from the program's folder, which loads only Qt's core library;
+    // the drawing library comes with the other module, which a picture import, the other PDF
+    // commands and seal (libsodium) load, and libarchive is loaded by the first ZIP extraction.
     void programLoadsTheDrawingLibraryOnlyWithItsModule()
     {
         const QString front = ldd(program());
@@ -345,9 +345,9 @@ private slots:
         QVERIFY(r.err.contains(outside("Blue.png") + ": " + formatMessage));
         QVERIFY(!QFile::exists(root() + "/Blue.pdf"));
 
-        r = run(alone, { "search", outside("doc.pdf"), "word" });
+        r = run(alone, { "annotations", outside("doc.pdf") });
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.startsWith("sheaf-cli: search is not available: " + missing), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith("sheaf-cli: annotations is not available: " + missing), qPrintable(r.err));
         QCOMPARE(r.out, QString());
 
         r = run(alone, { "seal", "BackendKeyDebug" }, "the value",
@@ -358,8 +358,8 @@ private slots:
         QCOMPARE(r.out, QString());
     }
 
-    // Without the core module next to it the program still draws pictures; every other command line
-    // fails, saying which file could not be loaded.
+    // Without the core module next to it the program still draws pictures and finds text; every
+    // other command line fails, saying which file could not be loaded.
     void missingCoreModuleIsReported()
     {
         const QString alone = outside("bin/sheaf-cli");
@@ -370,6 +370,12 @@ private slots:
         Result r = run(alone, { "thumbnail", outside("doc.pdf"), outside("doc.png") });
         QCOMPARE(r.code, 0);
         QCOMPARE(QImage(outside("doc.png")).size(), QSize(160, 107));
+        // search runs in the program too, with no Qt library loaded.
+        QVERIFY(pdftest::writeFile(outside("text.pdf").toStdString(), pdftest::foreignDocument()));
+        r = run(alone, { "search", outside("text.pdf"), "the" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.endsWith(QStringLiteral("\n5 matches\n")), qPrintable(r.out));
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 6);
 
         const QString missing
             = QStringLiteral("sheaf-cli: cannot load %1/%2").arg(outside("bin"), cli::coreModuleFileName);

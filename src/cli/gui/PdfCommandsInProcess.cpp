@@ -1,5 +1,6 @@
-// The commands on PDF documents, as they run inside the Qt drawing library's module (or in a
-// program that links sheaf_cli_gui).
+// The commands on PDF documents that need Qt's drawing library (annotations and the markup
+// commands), as they run inside its module (or in a program that links sheaf_cli_gui). The markup
+// commands use the viewer's toggle and write path.
 
 #include "cli/gui/InProcessGuiModule.h"
 
@@ -7,6 +8,8 @@
 
 #include "platform/pdf/PDFDocument.h"
 #include "store/QtPictureDecoder.h"
+#include "viewer/DocumentWriting.h"
+#include "viewer/Markup.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -56,22 +59,6 @@ std::unique_ptr<PDFDocument> openDocument(const QString& path, std::ostream& err
     return document;
 }
 
-int search(const QStringList& args, std::ostream& out, std::ostream& err)
-{
-    if (args.size() != 2)
-        return usageError(err, QStringLiteral("search takes a document and a text"));
-    auto document = openDocument(args[0], err);
-    if (!document)
-        return failed;
-    const auto matches = document->findString(args[1]);
-    for (const PDFSelection& match : matches) {
-        PDFPage* page = match.pages().front();
-        out << page->index() + 1 << '\t' << rect(match.boundsForPage(page)).toStdString() << '\n';
-    }
-    out << matches.size() << " matches\n";
-    return ok;
-}
-
 int annotations(const QStringList& args, std::ostream& out, std::ostream& err)
 {
     if (args.size() != 1)
@@ -90,29 +77,6 @@ int annotations(const QStringList& args, std::ostream& out, std::ostream& err)
     return ok;
 }
 
-// The markup of one line of selected text, as the markup tools toggle it: on each page of the
-// line, annotations of the subtype that overlap the line's box are removed; when there are none,
-// one is added over the box.
-void toggleMarkup(const QString& subtype, const PDFSelection& line)
-{
-    for (PDFPage* page : line.pages()) {
-        const QRectF box = line.boundsForPage(page);
-        std::vector<std::shared_ptr<PDFAnnotation>> existing;
-        for (const auto& annotation : page->annotations()) {
-            if (isAnnotationOfSubtype(*annotation, subtype) && annotation->bounds().intersects(box))
-                existing.push_back(annotation);
-        }
-        if (!existing.empty()) {
-            for (const auto& annotation : existing)
-                page->removeAnnotation(annotation);
-            continue;
-        }
-        auto annotation = std::make_shared<PDFAnnotation>(box, subtype);
-        annotation->setColor(*markupColor(subtype));
-        page->addAnnotation(annotation);
-    }
-}
-
 int markUp(
     const QString& subtype, const QString& command, const QStringList& args, std::ostream& out, std::ostream& err)
 {
@@ -125,14 +89,14 @@ int markUp(
         err << "sheaf-cli: the document does not allow annotations: " << args[0].toStdString() << "\n";
         return failed;
     }
+    // The viewer's toggle on every line of every match, and the viewer's way of writing it back.
     const auto matches = document->findString(args[1]);
-    for (const PDFSelection& match : matches) {
-        for (const PDFSelection& line : match.selectionsByLine())
-            toggleMarkup(subtype, line);
-    }
-    if (!matches.empty()) {
+    bool changed = false;
+    for (const PDFSelection& match : matches)
+        changed = toggleMarkupOfSelection(subtype, match, nullptr) || changed;
+    if (changed) {
         QString error;
-        if (!document->write(document->documentURL(), &error)) {
+        if (!writeDocumentBack(*document, document->documentURL(), nullptr, &error)) {
             err << "sheaf-cli: cannot save " << args[0].toStdString() << ": " << error.toStdString() << "\n";
             return failed;
         }
@@ -145,8 +109,6 @@ int markUp(
 
 int runPdfCommandInProcess(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err)
 {
-    if (command == QLatin1String("search"))
-        return search(args, out, err);
     if (command == QLatin1String("annotations"))
         return annotations(args, out, err);
     if (command == QLatin1String("highlight"))

@@ -5,6 +5,7 @@
 
 #include "platform/pdf/MuPDFContext.h"
 #include "platform/pdf/MuPDFRaster.h"
+#include "platform/pdf/MuPDFText.h"
 #include "platform/pdf/PDFDocument.h"
 
 #include <QObject>
@@ -66,17 +67,11 @@ fz_matrix toFzMatrix(const QTransform& t);
 fz_matrix imagePlacement(int orientation, float width, float height);
 
 // The characters of page `index` of doc in reading order, in page points; page contents only
-// (annotations are not text of the page). Null when the page cannot be read. The caller holds the
-// document's lock.
+// (annotations are not text of the page). Null when the page cannot be read or the cookie stopped
+// the work. The caller holds the document's lock.
 std::shared_ptr<PDFPageText> extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie);
-// The same into text (emptied first, its storage kept); false when the page cannot be read.
-bool extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cookie, PDFPageText& text);
-
-// Case folding for find: code point by code point.
-char32_t foldCase(char32_t c);
-// The start and end character of each match of the folded needle in the page's text. Line breaks
-// count as a space.
-std::vector<std::pair<int, int>> findInPageText(const PDFPageText& text, const std::u32string& foldedNeedle);
+// The text of a page as the selections use it.
+std::shared_ptr<PDFPageText> pageText(const TextChars& chars);
 
 } // namespace sheaf::pdf
 
@@ -115,8 +110,6 @@ struct PDFPage::Impl {
     ~Impl();
 };
 
-struct FindState;
-
 struct PDFDocument::Impl {
     std::shared_ptr<pdf::DocCore> core;
     std::filesystem::path url;
@@ -133,11 +126,14 @@ struct PDFDocument::Impl {
     // Stores the edited annotations into doc (the caller holds its lock); set once a page's
     // annotations are read or changed (PDFPageAnnotations.cpp), null while there are none.
     bool (*storeAnnotations)(PDFDocument::Impl& d, fz_context* ctx, QString& failure) = nullptr;
-    // Stops a running find (PDFText.cpp); set by the first find.
+    // Stops every find and waits for their workers (PDFText.cpp); set by the first find.
     void (*cancelFind)(PDFDocument& document) = nullptr;
 
     PDFDocumentDelegate* delegate = nullptr;
-    std::shared_ptr<FindState> find;
+    std::shared_ptr<pdf::TextFinder> find;
+    // Finds stopped while their workers were still busy: kept until those have left, so that
+    // stopping a find never waits for them.
+    std::vector<std::shared_ptr<pdf::TextFinder>> stoppedFinds;
     std::unique_ptr<QObject> guard; // drops main-queue deliveries once the document is gone
 
     const pdf::PageGeometry* geometry(int index) const;
