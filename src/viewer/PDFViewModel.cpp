@@ -409,10 +409,14 @@ void PDFViewModel::updateSearchCounter(const SearchResults& results)
     emit searchStateChanged();
 }
 
-void PDFViewModel::report(AnalyticsEvent event)
+void PDFViewModel::report(AnalyticsEvent event, bool withView)
 {
-    if (m_services.analytics)
+    if (!m_services.analytics)
+        return;
+    if (withView)
         m_services.analytics->log(event, AnalyticsParameters { { AnalyticsParameter::view, fileView } });
+    else
+        m_services.analytics->log(event);
 }
 
 void PDFViewModel::reportTool(Tools tool, bool beingUsed)
@@ -442,7 +446,7 @@ void PDFViewModel::toggleSearch()
 
 void PDFViewModel::undo()
 {
-    report(AnalyticsEvent::toolUndo);
+    report(AnalyticsEvent::toolUndo, true);
     m_undoManager->undo();
 }
 
@@ -461,8 +465,7 @@ void PDFViewModel::selectAnnotate()
 void PDFViewModel::showToolsMenu()
 {
     setCurrentSheet(Sheet::menu);
-    if (m_services.analytics)
-        m_services.analytics->log(AnalyticsEvent::toolMore);
+    report(AnalyticsEvent::toolMore, false);
 }
 
 void PDFViewModel::selectToolbarItem(Tools tool)
@@ -504,8 +507,8 @@ void PDFViewModel::requestRename()
 {
     setCurrentTool(std::nullopt);
     setShowingAlertRename(true);
-    report(AnalyticsEvent::toolRename);
-    report(AnalyticsEvent::fileRenameIn);
+    report(AnalyticsEvent::toolRename, false);
+    report(AnalyticsEvent::fileRenameIn, false);
 }
 
 void PDFViewModel::requestTool(Tools tool)
@@ -519,7 +522,7 @@ void PDFViewModel::requestTool(Tools tool)
     case Tools::moveTo:
         setCurrentTool(std::nullopt);
         setCurrentSheet(std::nullopt);
-        report(AnalyticsEvent::fileMoveToIn);
+        report(AnalyticsEvent::fileMoveToIn, true);
         break;
     case Tools::saveCopy:
         setCurrentSheet(std::nullopt);
@@ -528,7 +531,7 @@ void PDFViewModel::requestTool(Tools tool)
     case Tools::share:
         setCurrentSheet(std::nullopt);
         setCurrentTool(std::nullopt);
-        report(AnalyticsEvent::fileShareIn);
+        report(AnalyticsEvent::fileShareIn, true);
         break;
     case Tools::deleteDocument: {
         QPointer<PDFViewModel> self(this);
@@ -585,8 +588,7 @@ void PDFViewModel::applyRequestedTool()
     case Tools::search:
         setCurrentTool(std::nullopt);
         setSearching(true);
-        if (m_services.analytics)
-            m_services.analytics->log(AnalyticsEvent::toolSearch);
+        report(AnalyticsEvent::toolSearch, false);
         break;
     case Tools::rename:
         requestRename();
@@ -596,26 +598,26 @@ void PDFViewModel::applyRequestedTool()
         if (!saveIfEdited())
             break;
         setCurrentSheet(Sheet::moveTo);
-        report(AnalyticsEvent::toolMove);
+        report(AnalyticsEvent::toolMove, false);
         break;
     case Tools::saveCopy:
         if (!saveIfEdited())
             break;
         setCurrentSheet(Sheet::copy);
-        report(AnalyticsEvent::toolSaveCopy);
+        report(AnalyticsEvent::toolSaveCopy, false);
         break;
     case Tools::share:
         if (!saveIfEdited())
             break;
         setCurrentSheet(Sheet::share);
-        report(AnalyticsEvent::toolShare);
+        report(AnalyticsEvent::toolShare, false);
         break;
     case Tools::print:
         setCurrentTool(std::nullopt);
         if (!saveIfEdited())
             break;
         setPrintOptionsShowing(true);
-        report(AnalyticsEvent::toolPrint);
+        report(AnalyticsEvent::toolPrint, false);
         break;
     case Tools::deleteDocument: {
         QPointer<PDFViewModel> self(this);

@@ -324,7 +324,8 @@ private:
     bool writeDocument();
     // Refuses a tool that annotates a document that does not allow it: the toast shows.
     bool refuseAnnotating();
-    void report(AnalyticsEvent event);
+    // An event, with the "View" parameter when withView.
+    void report(AnalyticsEvent event, bool withView);
     void reportTool(Tools tool, bool beingUsed);
 
     BrowserServices m_services;

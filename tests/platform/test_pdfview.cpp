@@ -55,6 +55,54 @@ private slots:
         qputenv("SHEAF_HOME", m_home.path().toUtf8());
     }
 
+    // Boxes and rotation come from the page or the nodes above it. Laying pages out reads them all
+    // in one walk of the page tree; a tree whose parents or counts do not agree is read page by
+    // page, the way the pages are drawn.
+    void inheritedPageGeometry_data()
+    {
+        QTest::addColumn<QByteArray>("thirdParent");
+        QTest::addColumn<QByteArray>("innerCount");
+        QTest::addColumn<QRectF>("thirdCrop");
+        QTest::newRow("a plain tree") << QByteArray("1 0 R") << QByteArray("2") << QRectF(0, 0, 600, 800);
+        QTest::newRow("a page naming another parent")
+            << QByteArray("6 0 R") << QByteArray("2") << QRectF(10, 10, 490, 690);
+        // MuPDF's lookup skips three pages at the inner node and finds no third page.
+        QTest::newRow("counts that do not add up") << QByteArray("1 0 R") << QByteArray("3") << QRectF();
+    }
+
+    void inheritedPageGeometry()
+    {
+        QFETCH(QByteArray, thirdParent);
+        QFETCH(QByteArray, innerCount);
+        QFETCH(QRectF, thirdCrop);
+        // 1: root pages (media 600 x 800, rotated 90); 6: inner pages (crop box) holding pages 3 and
+        // 4; 5: the third page, under the root.
+        const stdfs::path path = dir() / "tree.pdf";
+        QVERIFY(writeFile(path,
+            buildPdf({
+                         "<< /Type /Pages /Kids [6 0 R 5 0 R] /Count 3 /MediaBox [0 0 600 800] /Rotate 90 >>",
+                         "<< /Type /Catalog /Pages 1 0 R >>",
+                         "<< /Type /Page /Parent 6 0 R >>",
+                         "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 300 300] /Rotate 0 >>",
+                         "<< /Type /Page /Parent " + thirdParent + " /Rotate 180 >>",
+                         "<< /Type /Pages /Parent 1 0 R /Kids [3 0 R 4 0 R] /Count " + innerCount
+                             + " /CropBox [10 10 500 700] >>",
+                     })
+                .replace("/Root 1 0 R", "/Root 2 0 R")));
+        auto doc = PDFDocument::open(path);
+        QVERIFY(doc);
+        QCOMPARE(doc->pageCount(), 3);
+        // The last page first: the walk reads them all.
+        QCOMPARE(doc->page(2)->boundsForBox(PDFDisplayBox::cropBox), thirdCrop);
+        if (!thirdCrop.isNull())
+            QCOMPARE(doc->page(2)->rotation(), 180);
+        QCOMPARE(doc->page(0)->boundsForBox(PDFDisplayBox::mediaBox), QRectF(0, 0, 600, 800));
+        QCOMPARE(doc->page(0)->boundsForBox(PDFDisplayBox::cropBox), QRectF(10, 10, 490, 690));
+        QCOMPARE(doc->page(0)->rotation(), 90);
+        QCOMPARE(doc->page(1)->boundsForBox(PDFDisplayBox::cropBox), QRectF(10, 10, 290, 290));
+        QCOMPARE(doc->page(1)->rotation(), 0);
+    }
+
     void layoutAndConversions()
     {
         const stdfs::path path = dir() / "two.pdf";

@@ -360,6 +360,9 @@ private slots:
         QCOMPARE(annotationsInFile(path), 1);
         QCOMPARE(viewModel->documentURL(), library().file(QStringLiteral("share.pdf")));
         QCOMPARE(library().events(), (QStringList { "File_Share_In", "Tool_Share", "File_Share_In", "Tool_Share" }));
+        QCOMPARE(library().parameters(QStringLiteral("File_Share_In")),
+            (QMap<QString, QString> { { "View", "File View" } }));
+        QCOMPARE(library().parameters(QStringLiteral("Tool_Share")), (QMap<QString, QString> {}));
     }
 
     // Rename takes the name the file manager gave (trimmed); a clash shows the rename error and
@@ -809,8 +812,8 @@ private slots:
         QCOMPARE(
             library().parameters(QStringLiteral("Tool_Undo")), (QMap<QString, QString> { { "View", "File View" } }));
         QCOMPARE(library().parameters(QStringLiteral("Tool_More")), (QMap<QString, QString> {}));
-        QCOMPARE(library().parameters(QStringLiteral("Tool_Save_Copy")),
-            (QMap<QString, QString> { { "View", "File View" } }));
+        QCOMPARE(library().parameters(QStringLiteral("Tool_Save_Copy")), (QMap<QString, QString> {}));
+        QCOMPARE(library().parameters(QStringLiteral("Tool_Search")), (QMap<QString, QString> {}));
     }
 };
 

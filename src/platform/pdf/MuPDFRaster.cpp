@@ -140,6 +140,43 @@ int mu_countPages(fz_context* ctx, pdf_document* doc)
 
 // --- a page's boxes -----------------------------------------------------------------------------
 
+namespace {
+
+// A page's geometry from its (inherited) MediaBox, CropBox and Rotate entries. May throw.
+RawGeometry geometryFrom(fz_context* ctx, pdf_obj* mediaObj, pdf_obj* cropObj, pdf_obj* rotateObj)
+{
+    fz_rect media = pdf_to_rect(ctx, mediaObj);
+    if (fz_is_empty_rect(media))
+        media = fz_make_rect(0, 0, 612, 792);
+    fz_rect crop = media;
+    if (pdf_is_array(ctx, cropObj)) {
+        crop = fz_intersect_rect(pdf_to_rect(ctx, cropObj), media);
+        if (fz_is_empty_rect(crop))
+            crop = media;
+    }
+    int rotation = pdf_to_int(ctx, rotateObj);
+    rotation = ((rotation % 360) + 360) % 360;
+    rotation = rotation - rotation % 90;
+    return RawGeometry { media, crop, rotation };
+}
+
+// One node of the page tree being walked, with what its pages inherit.
+struct TreeLevel {
+    pdf_obj* node;
+    pdf_obj* kids;
+    int next;
+    int length;
+    int firstPage;
+    int count;
+    pdf_obj* media;
+    pdf_obj* crop;
+    pdf_obj* rotate;
+};
+
+constexpr int maxTreeDepth = 32;
+
+} // namespace
+
 int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* geometry)
 {
     int rc = 0;
@@ -147,22 +184,77 @@ int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* 
     fz_try(ctx)
     {
         pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
-        fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
-        if (fz_is_empty_rect(media))
-            media = fz_make_rect(0, 0, 612, 792);
-        fz_rect crop = media;
-        pdf_obj* cropObj = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
-        if (pdf_is_array(ctx, cropObj)) {
-            crop = fz_intersect_rect(pdf_to_rect(ctx, cropObj), media);
-            if (fz_is_empty_rect(crop))
-                crop = media;
+        *geometry = geometryFrom(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)),
+            pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)),
+            pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    return rc;
+}
+
+int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeometry* out)
+{
+    TreeLevel stack[maxTreeDepth];
+    int depth = 0;
+    int filled = 0;
+    int rc = 0;
+    fz_var(depth);
+    fz_var(filled);
+    fz_var(rc);
+    fz_try(ctx)
+    {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        if (!pdf_is_dict(ctx, root) || !pdf_is_array(ctx, kids)) {
+            rc = -1;
+        } else {
+            stack[depth++] = TreeLevel { root, kids, 0, pdf_array_len(ctx, kids), 0,
+                pdf_dict_get_int(ctx, root, PDF_NAME(Count)), pdf_dict_get(ctx, root, PDF_NAME(MediaBox)),
+                pdf_dict_get(ctx, root, PDF_NAME(CropBox)), pdf_dict_get(ctx, root, PDF_NAME(Rotate)) };
         }
-        int rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-        rotation = ((rotation % 360) + 360) % 360;
-        rotation = rotation - rotation % 90;
-        geometry->media = media;
-        geometry->crop = crop;
-        geometry->rotation = rotation;
+        while (rc == 0 && depth > 0) {
+            TreeLevel& top = stack[depth - 1];
+            if (top.next >= top.length) {
+                // Every count must add up, or MuPDF's own page lookup finds other pages.
+                if (filled - top.firstPage != top.count)
+                    rc = -1;
+                --depth;
+                continue;
+            }
+            pdf_obj* kid = pdf_array_get(ctx, top.kids, top.next++);
+            // Each node names the node it sits under: inherited entries follow that chain.
+            if (!pdf_is_dict(ctx, kid) || pdf_objcmp(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent)), top.node) != 0) {
+                rc = -1;
+                break;
+            }
+            pdf_obj* media = pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
+            pdf_obj* crop = pdf_dict_get(ctx, kid, PDF_NAME(CropBox));
+            pdf_obj* rotate = pdf_dict_get(ctx, kid, PDF_NAME(Rotate));
+            media = media ? media : top.media;
+            crop = crop ? crop : top.crop;
+            rotate = rotate ? rotate : top.rotate;
+            pdf_obj* grandKids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+            if (pdf_is_array(ctx, grandKids)
+                && !pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Page))) {
+                if (depth == maxTreeDepth) {
+                    rc = -1;
+                    break;
+                }
+                stack[depth++] = TreeLevel { kid, grandKids, 0, pdf_array_len(ctx, grandKids), filled,
+                    pdf_dict_get_int(ctx, kid, PDF_NAME(Count)), media, crop, rotate };
+                continue;
+            }
+            if (filled >= count) {
+                rc = -1;
+                break;
+            }
+            out[filled++] = geometryFrom(ctx, media, crop, rotate);
+        }
+        if (rc == 0 && filled != count)
+            rc = -1;
     }
     fz_catch(ctx)
     {

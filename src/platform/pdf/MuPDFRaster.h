@@ -42,6 +42,10 @@ struct RawGeometry {
 // The page's boxes and rotation from its dictionary: an empty media box is a Letter page, the crop
 // box is clipped to the media box. 0 on success.
 int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* geometry);
+// The geometry of every page (count of them into out) in one walk of the page tree, each as
+// mu_pageGeometry reads it, at the cost of reading each page object once. -1 when the tree is not
+// plainly a tree whose counts and parents agree (the pages are then read one by one).
+int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeometry* out);
 // The width and height in points of the page as shown (crop box, rotation applied).
 void shownSize(const RawGeometry& geometry, double* width, double* height);
 // The size in pixels of a page of width x height points drawn at scale pixels a point; false when it

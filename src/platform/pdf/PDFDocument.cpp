@@ -590,6 +590,29 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
     if (index < 0 || index >= int(pages.size()))
         return nullptr;
     PDFPage::Impl& page = *pages[std::size_t(index)]->impl();
+    auto toGeometry = [](const RawGeometry& raw) {
+        return pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
+            QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
+    };
+    // Asked for a second page: a view lays every page out. One walk of the page tree reads them
+    // all, where looking each page up walks the tree again.
+    if (!page.geometry && index > 0 && !geometriesRead && pages.size() > 2) {
+        geometriesRead = true;
+        fz_context* ctx = threadContext();
+        std::vector<RawGeometry> all(pages.size());
+        int rc = -1;
+        if (ctx) {
+            std::lock_guard lock(core->mutex);
+            rc = mu_allPageGeometries(ctx, core->doc, int(all.size()), all.data());
+        }
+        if (rc == 0) {
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                PDFPage::Impl& each = *pages[i]->impl();
+                if (!each.geometry)
+                    each.geometry = toGeometry(all[i]);
+            }
+        }
+    }
     if (!page.geometry) {
         fz_context* ctx = threadContext();
         if (!ctx)
@@ -602,9 +625,7 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
         }
         if (rc != 0)
             return nullptr;
-        page.geometry
-            = pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
-                  QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
+        page.geometry = toGeometry(raw);
     }
     return &*page.geometry;
 }

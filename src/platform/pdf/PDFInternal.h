@@ -122,6 +122,8 @@ struct PDFDocument::Impl {
     bool prefersFullRewrite = false;
     PDFWriteMode lastWriteMode = PDFWriteMode::none;
     mutable std::vector<std::unique_ptr<PDFPage>> pages;
+    // Whether every page's geometry was read in one walk already (or could not be).
+    mutable bool geometriesRead = false;
 
     // Stores the edited annotations into doc (the caller holds its lock); set once a page's
     // annotations are read or changed (PDFPageAnnotations.cpp), null while there are none.
