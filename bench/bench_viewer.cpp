@@ -16,6 +16,8 @@
 // BM_UndoThousandInkGroups: 1000 undo groups, each adding an ink stroke of 200 points, undone all
 //   and redone all; counters give each way (ms).
 //
+// BM_OpenFirstPage: the same as the whole-process measure below, in a process that runs already.
+//
 // Whole process: `bench_viewer --open DOCUMENT WIDTH` opens the viewer's view-model on the document,
 // sizes its view so that the first page is WIDTH pixels wide, draws that page and exits. Compare with
 // hyperfine against `mutool draw -q -w WIDTH -F pnm -o /dev/null DOCUMENT 1` (bench/README.md).
@@ -323,18 +325,19 @@ void BM_UndoThousandInkGroups(benchmark::State& state)
 }
 BENCHMARK(BM_UndoThousandInkGroups)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The whole-process measure: the viewer opened on a document, its first page drawn at width pixels.
-int openAndDrawFirstPage(const char* path, double width)
+// The viewer opened on a document and its first page drawn width pixels wide; null when the
+// document does not open or the page cannot be drawn at that width.
+std::unique_ptr<PDFViewModel> openAndDraw(const char* path, double width)
 {
     auto viewModel = PDFViewModel::make(QUrl::fromLocalFile(QString::fromLocal8Bit(path)), BrowserServices());
     if (!viewModel) {
         std::fprintf(stderr, "cannot open %s\n", path);
-        return 1;
+        return nullptr;
     }
     PDFView* view = viewModel->pdfView();
     PDFPage* page = view->document()->page(0);
     if (!page)
-        return 1;
+        return nullptr;
     // The widest page and its margins fill the view's width.
     const double scale = width / page->width();
     const double margin = view->pageBreakMargin() * scale;
@@ -344,10 +347,35 @@ int openAndDrawFirstPage(const char* path, double width)
     const QImage image = view->renderJob(page, shown).render();
     if (image.isNull() || std::abs(image.width() - width) > 1) {
         std::fprintf(stderr, "drawn %d pixels wide instead of %g\n", image.width(), width);
-        return 1;
+        return nullptr;
     }
-    // The process ends here: nothing is torn down, as the application would not tear the viewer
-    // down before its first frame either.
+    return viewModel;
+}
+
+// The same in a process that runs already (Qt loaded): each time a new view-model on the document.
+void BM_OpenFirstPage(benchmark::State& state)
+{
+    const std::string path = fixture("a_text1000.pdf");
+    if (!need(state, path))
+        return;
+    for (auto _ : state) {
+        auto viewModel = openAndDraw(path.c_str(), 1600);
+        if (!viewModel)
+            state.SkipWithError("the first page was not drawn");
+        state.PauseTiming();
+        viewModel.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The whole-process measure. The process ends right after: nothing is torn down, as the application
+// does not tear the viewer down before its first frame either.
+int openAndDrawFirstPage(const char* path, double width)
+{
+    auto viewModel = openAndDraw(path, width);
+    if (!viewModel)
+        return 1;
     (void)viewModel.release();
     return 0;
 }
