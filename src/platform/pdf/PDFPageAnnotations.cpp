@@ -508,7 +508,8 @@ void setInset(AnnotationSpec& spec, const QRectF& bounds)
     }
 }
 
-void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context* ctx)
+// rotation: the rotation of the annotation's page, which a picture is turned against.
+void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context* ctx, int rotation)
 {
     AnnotationSpec& spec = data.spec;
     const QString type = annotation.type();
@@ -541,9 +542,12 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context*
             spec.picture = pdf::imageFromPixels(ctx, pixels.constBits(), pixels.width(), pixels.height(),
                 int(pixels.bytesPerLine()), pixels.depth() / 8, transparent ? 1 : 0);
         }
-        if (spec.picture)
-            ap += number(bounds.width()) + " 0 0 " + number(bounds.height()) + ' ' + point(bounds.topLeft())
-                + " cm\n/Im0 Do\n";
+        if (spec.picture) {
+            // An image fills the unit square with its first row at the top (y = 1).
+            const QTransform t = QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation);
+            ap += number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22()) + ' '
+                + number(t.dx()) + ' ' + number(t.dy()) + " cm\n/Im0 Do\n";
+        }
     } else if (spec.subtype == subtypeInk) {
         QRectF visible;
         const QPointF origin = bounds.topLeft();
@@ -766,6 +770,15 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         return fail(QStringLiteral("the document does not allow annotations to be changed"));
     char message[messageSize] = {};
     for (PDFPage::Impl* page : edited) {
+        // The page's rotation, read here while the lock is held when it is not known yet.
+        int rotation = 0;
+        if (page->geometry) {
+            rotation = page->geometry->rotation;
+        } else {
+            pdf::RawGeometry raw {};
+            if (pdf::mu_pageGeometry(ctx, core.doc, page->index, &raw) == 0)
+                rotation = raw.rotation;
+        }
         const auto written = writtenAnnotations(*page);
         std::vector<AnnotationData> data(written.size());
         std::vector<int> removed;
@@ -779,7 +792,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 data[i].spec.keepNumber = stored->number;
             else if (stored != page->fileAnnotations.end())
                 data[i].spec.reuseNumber = stored->number;
-            fillSpec(*written[i], data[i], ctx);
+            fillSpec(*written[i], data[i], ctx, rotation);
         }
         std::vector<AnnotationSpec> specs;
         for (const AnnotationData& item : data)
