@@ -5,10 +5,33 @@
 
 #include <QThreadPool>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 
 namespace sheaf {
+
+namespace {
+
+// On Linux the nice value belongs to the calling thread: the pool's threads run a little nicer
+// than the rest of the process.
+void yieldToInterface()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    setpriority(PRIO_PROCESS, 0, std::min(19, getpriority(PRIO_PROCESS, 0) + 5));
+}
+
+} // namespace
+
+QThreadPool* SignaturePictureRenderer::defaultPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
 
 // What one render() draws. Workers take the next signature from `next` until none is left.
 struct SignaturePictureRenderer::Batch {
@@ -27,7 +50,7 @@ struct SignaturePictureRenderer::Shared {
 
 SignaturePictureRenderer::SignaturePictureRenderer(QThreadPool* pool, QObject* parent)
     : QObject(parent)
-    , m_pool(pool ? pool : QThreadPool::globalInstance())
+    , m_pool(pool ? pool : defaultPool())
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->owner = this;
@@ -63,7 +86,10 @@ void SignaturePictureRenderer::render(std::vector<Signature> signatures, const Q
 
     const int workers = std::clamp(m_pool->maxThreadCount(), 1, m_pending);
     for (int w = 0; w < workers; ++w) {
-        m_pool->start([batch, shared = m_shared] {
+        const bool yields = m_pool == defaultPool();
+        m_pool->start([batch, shared = m_shared, yields] {
+            if (yields)
+                yieldToInterface();
             for (;;) {
                 if (batch->cancelled)
                     return;

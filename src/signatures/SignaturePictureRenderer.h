@@ -22,8 +22,13 @@ class SignaturePictureRenderer : public QObject {
     Q_OBJECT
 
 public:
-    // pool: where the pictures are drawn (the global pool when null); not owned.
+    // pool: where the pictures are drawn (defaultPool() when null); not owned.
     explicit SignaturePictureRenderer(QThreadPool* pool = nullptr, QObject* parent = nullptr);
+
+    // The pool pictures are drawn on unless another is given: its threads yield to the interface
+    // thread (they run a little nicer than the rest of the process), so that drawing a long list
+    // never makes the interface wait.
+    static QThreadPool* defaultPool();
     ~SignaturePictureRenderer() override;
 
     // Draws signaturePicture(drawing, box, pixelRatio) of each signature. The pictures arrive

@@ -416,11 +416,12 @@ std::vector<SignatureFile> PDFFileManager::loadSignatures() const
         if (!isSignatureFileName(fileName) || fs::isSymlink(entry) || fs::isDirectory(entry))
             continue;
         QFile file(QFile::decodeName(QByteArray::fromStdString(entry.native())));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maxSignatureFileSize)
+        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
+        if (size < 0 || size > maxSignatureFileSize)
             continue;
-        // At most one byte more than the limit: a file that grew since is not read whole either.
-        const QByteArray data = file.read(maxSignatureFileSize + 1);
-        if (file.error() != QFileDevice::NoError || data.size() > maxSignatureFileSize || !m_drawingValidator
+        // One byte more than the file held: one that grew since is noticed, and not read whole.
+        const QByteArray data = file.read(size + 1);
+        if (file.error() != QFileDevice::NoError || data.size() != size || !m_drawingValidator
             || !m_drawingValidator(data))
             continue;
         signatures.push_back(SignatureFile { fileName, data });

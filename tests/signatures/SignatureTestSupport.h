@@ -4,6 +4,7 @@
 // read-only for real, root included.
 
 #include "platform/drawing/Drawing.h"
+#include "signatures/SignaturePictureRenderer.h"
 #include "store/PDFFileManager.h"
 
 #include <QDir>
@@ -34,8 +35,8 @@ public:
     }
     ~Library()
     {
-        // Pictures are drawn on the pool: let them end first.
-        QThreadPool::globalInstance()->waitForDone();
+        // Pictures are drawn on a pool: let them end first.
+        SignaturePictureRenderer::defaultPool()->waitForDone();
         QCoreApplication::processEvents();
     }
 

@@ -339,7 +339,7 @@ private slots:
         renderer.render(slow, QSizeF(300, 112), 2);
         renderer.render({ quick }, QSizeF(300, 112), 2);
         QTRY_COMPARE(finished.count(), 1);
-        QThreadPool::globalInstance()->waitForDone();
+        SignaturePictureRenderer::defaultPool()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(arrived, QStringList { quick.id });
         QCOMPARE(finished.count(), 1);

@@ -303,8 +303,11 @@ private slots:
         checkUprightL(doc->renderPage(0, 1.0), shown, "Sheaf");
 
         QString error;
+        const auto before = stdfs::file_size(path);
         QVERIFY2(doc->write(path, &error), qPrintable(error));
         QVERIFY(qpdfCheck(path));
+        // The picture (860 x 460 pixels) goes in deflated: far less than its bare samples.
+        QVERIFY2(stdfs::file_size(path) - before < 100'000, qPrintable(QString::number(stdfs::file_size(path) - before)));
         QTemporaryDir scratch;
         const QImage poppler = popplerRender(path, 1, scratch, true);
         QCOMPARE(QSizeF(poppler.size()), QSizeF(page->width(), page->height()));
