@@ -3,10 +3,15 @@
 
 #include "SignatureTestSupport.h"
 
+#include "signatures/NewSignatureViewModel.h"
 #include "signatures/SignatureCanvas.h"
 #include "signatures/SignatureCanvasItem.h"
+#include "signatures/SignatureQmlTypes.h"
 
 #include <QPointingDevice>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 
@@ -256,6 +261,37 @@ private slots:
         QTRY_VERIFY(!isInk(w.pixel(w.grab(), 150, 170)));
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, CanvasWindow::at(50, 50));
         QCOMPARE(other.strokeCount(), 1);
+    }
+
+    // The screens reach the surface and the capture view-model's canvas from QML once the types
+    // are registered: a canvas bound to the view-model's draws into it.
+    void fromQml()
+    {
+        registerSignatureQmlTypes("SheafSignaturesTest");
+        QQmlEngine engine;
+        NewSignatureViewModel capture(nullptr, makeSignatureId());
+        engine.rootContext()->setContextProperty(QStringLiteral("capture"), &capture);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport SheafSignaturesTest 1.0\n"
+                          "Window { width: 320; height: 200; visible: true\n"
+                          "  property alias surface: surface\n"
+                          "  SignatureCanvas { id: surface; objectName: \"surface\"; anchors.fill: parent;"
+                          " canvas: capture.canvas } }",
+            QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* surface = root->findChild<SignatureCanvasItem*>(QStringLiteral("surface"));
+        QVERIFY(surface);
+        QCOMPARE(surface->canvas(), capture.canvas());
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseMove(window, QPoint(200, 150));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(200, 150));
+        QCOMPARE(capture.canvas()->strokeCount(), 1);
+        QCOMPARE(capture.canvas()->property("strokeCount").toInt(), 1);
+        QCOMPARE(capture.canvas()->property("inkWidth").toDouble(), 15.0);
     }
 };
 
