@@ -4,6 +4,7 @@
 #include "cli/ImportCommands.h"
 #include "cli/PdfCommands.h"
 #include "cli/SealCommand.h"
+#include "cli/SignatureCommands.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
@@ -66,7 +67,7 @@ public:
     int run(const QStringList& args)
     {
         if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-            m_out << kUsage << kPdfUsage << kImportUsage << kSealUsage;
+            m_out << kUsage << kPdfUsage << kImportUsage << kSignatureUsage << kSealUsage;
             return args.isEmpty() ? usage : ok;
         }
         if (isPdfCommand(args.first()))
@@ -75,6 +76,8 @@ public:
             return runLibraryFreeCommand(args.first(), args.mid(1), m_out, m_err);
         if (args.first() == QLatin1String("seal"))
             return runSealCommand(args.mid(1), m_out, m_err);
+        if (isSignatureCommand(args.first()))
+            return runSignatureCommand(args.first(), args.mid(1), m_out, m_err);
         // Only the commands on the library open it: its folders are made and Recently deleted is
         // purged when the file manager starts.
         m_manager.emplace(PDFFileManager::defaultDocumentsDirectory(), [] { return std::chrono::system_clock::now(); });

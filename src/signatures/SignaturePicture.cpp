@@ -1,5 +1,6 @@
 #include "signatures/SignaturePicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sheaf {
@@ -14,6 +15,18 @@ QImage signaturePicture(const Drawing& drawing, double scale)
     if (pixels > limit)
         scale *= std::sqrt(limit / pixels);
     return drawing.image(bounds, scale);
+}
+
+QImage signaturePicture(const Drawing& drawing, const QSizeF& box, double pixelRatio)
+{
+    const QRectF bounds = drawing.bounds();
+    if (bounds.isEmpty() || !(box.width() > 0) || !(box.height() > 0) || !(pixelRatio > 0)
+        || !std::isfinite(pixelRatio))
+        return {};
+    const double fit = std::min(box.width() / bounds.width(), box.height() / bounds.height());
+    QImage picture = signaturePicture(drawing, fit * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    return picture;
 }
 
 std::shared_ptr<PDFImageAnnotation> makeSignatureAnnotation(

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 
 #include <memory>
 
@@ -20,6 +21,11 @@ inline constexpr double placedSignatureScale = 4.0;
 // background in the light appearance. The scale is lowered as far as needed to stay within the
 // drawing's largest picture; a null image for an empty drawing.
 QImage signaturePicture(const Drawing& drawing, double scale);
+
+// The picture a list row shows: the drawing over its own bounds, scaled (up or down, aspect kept)
+// to fit inside box (points), pixelRatio pixels a point. Its device pixel ratio is pixelRatio, so
+// that its size in points is the fitted size. A null image for an empty drawing or an empty box.
+QImage signaturePicture(const Drawing& drawing, const QSizeF& box, double pixelRatio);
 
 // A new, selected picture annotation showing the signature over bounds (page points).
 std::shared_ptr<PDFImageAnnotation> makeSignatureAnnotation(

@@ -366,12 +366,28 @@ void PDFFileManager::purgeExpiredItems()
 
 // MARK: - Signatures
 
+bool isSignatureFileName(const QString& name)
+{
+    if (name.size() != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PDFFileManager::saveSignatureData(const QByteArray& data, const QString& name)
 {
     const auto folder = signaturesFolder();
     if (!folder)
         throwFileSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
-    if (isUnusableName(name))
+    if (!isSignatureFileName(name))
         throwFileSystemError(std::make_error_code(std::errc::invalid_argument));
 
     const auto folderPath = localPath(*folder);
@@ -394,22 +410,26 @@ std::vector<SignatureFile> PDFFileManager::loadSignatures() const
     if (ec)
         return signatures;
     for (const auto& entry : entries) {
-        // Only plain files are read; a link or a folder in the signatures folder is no signature.
-        if (fs::isSymlink(entry) || fs::isDirectory(entry))
+        const QString fileName = QFile::decodeName(QByteArray::fromStdString(entry.filename().native()));
+        // Only plain files named by an identifier are signatures: a stray file, a half-written
+        // temporary one, a link or a folder is none.
+        if (!isSignatureFileName(fileName) || fs::isSymlink(entry) || fs::isDirectory(entry))
             continue;
         QFile file(QFile::decodeName(QByteArray::fromStdString(entry.native())));
-        if (!file.open(QIODevice::ReadOnly))
+        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
+        if (size < 0 || size > maxSignatureFileSize)
             continue;
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError || !m_drawingValidator || !m_drawingValidator(data))
+        // One byte more than the file held: one that grew since is noticed, and not read whole.
+        const QByteArray data = file.read(size + 1);
+        if (file.error() != QFileDevice::NoError || data.size() != size || !m_drawingValidator
+            || !m_drawingValidator(data))
             continue;
-        const QString fileName = QFile::decodeName(QByteArray::fromStdString(entry.filename().native()));
-        signatures.push_back(SignatureFile { deletingPathExtension(fileName), data });
+        signatures.push_back(SignatureFile { fileName, data });
     }
     return signatures;
 }
 
-void PDFFileManager::deleteSignature(const QString& containing)
+void PDFFileManager::deleteSignature(const QString& id)
 {
     const auto folder = signaturesFolder();
     if (!folder)
@@ -418,13 +438,14 @@ void PDFFileManager::deleteSignature(const QString& containing)
     const auto entries = fs::listDirectory(localPath(*folder), ec);
     if (ec)
         throwFileSystemError(ec);
-    // An empty identifier names no signature (it would otherwise match the first file listed).
-    if (containing.isEmpty())
+    if (!isSignatureFileName(id))
         throw PlainError();
     for (const auto& entry : entries) {
-        const QString fileName = QFile::decodeName(QByteArray::fromStdString(entry.filename().native()));
-        if (!fileName.contains(containing))
+        if (QFile::decodeName(QByteArray::fromStdString(entry.filename().native())) != id)
             continue;
+        // Only the signature's own file goes: a folder or link of that name is no signature.
+        if (fs::isSymlink(entry) || fs::isDirectory(entry))
+            break;
         if (!fs::removeAll(entry, ec))
             throwFileSystemError(ec);
         return;

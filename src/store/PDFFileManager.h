@@ -39,11 +39,16 @@ private:
     std::string m_reason;
 };
 
-// A stored signature drawing file: its identifier (file name without extension) and its data.
+// A stored signature drawing file: its identifier (the file's name) and its data.
 struct SignatureFile {
     QString id;
     QByteArray data;
 };
+
+// Whether name is a signature's identifier, and so the name of its file: a UUID in its usual text
+// form, upper case (36 characters, hexadecimal digits 0-9 and A-F in groups of 8-4-4-4-12 joined by
+// "-"). Nothing else in the signatures folder is a signature.
+bool isSignatureFileName(const QString& name);
 
 class PDFFileManaging {
 public:
@@ -72,7 +77,7 @@ public:
 
     virtual void saveSignatureData(const QByteArray& data, const QString& name) = 0;
     virtual std::vector<SignatureFile> loadSignatures() const = 0;
-    virtual void deleteSignature(const QString& containing) = 0;
+    virtual void deleteSignature(const QString& id) = 0;
 
     // Import (PDFFileManagerImport.cpp). Synchronous: call them off the main thread.
     virtual QUrl uniqueImportLocation(const QUrl& target, const QUrl& source) const = 0;
@@ -171,14 +176,28 @@ public:
     void copyFolder(const QUrl& folder, const QUrl& destinationFolder) override;
     void setImportIsLoading(bool loading) override;
 
-    // The name must be a single file name (as for createFolder); otherwise a FileSystemError
-    // carrying std::errc::invalid_argument is thrown and nothing is written.
+    // Signature files: one file per signature in the signatures folder, named by its identifier
+    // (isSignatureFileName), holding the drawing's data.
+    //
+    // Writes the data under name, atomically, replacing that signature's earlier file; the folder
+    // is made on first use. A name that is not an identifier is refused with a FileSystemError
+    // carrying std::errc::invalid_argument, and nothing is written. Failures are thrown.
     void saveSignatureData(const QByteArray& data, const QString& name) override;
+    // The signature files in folder-listing order. Only plain files named by an identifier are
+    // read (any other name, a link or a folder is left alone); a file larger than
+    // maxSignatureFileSize is skipped without being read, and one the drawing validator refuses is
+    // skipped; nothing is ever removed. Never throws: no documents directory or a folder that
+    // cannot be listed gives an empty list.
     std::vector<SignatureFile> loadSignatures() const override;
-    void deleteSignature(const QString& containing) override;
+    // Removes the file of the signature whose identifier is `id`. Throws a FileSystemError when the
+    // folder cannot be listed (a folder never made: no_such_file_or_directory) or the removal fails,
+    // and a PlainError when `id` is no identifier or no plain file of that name is there.
+    void deleteSignature(const QString& id) override;
     // Decides whether a signature file's data decodes as a drawing; files that do not are skipped
     // by loadSignatures(). By default any non-empty data passes.
     void setDrawingValidator(std::function<bool(const QByteArray&)> validator);
+    // Signature files larger than this are not read.
+    static constexpr qint64 maxSignatureFileSize = 16 << 20;
 
     // MARK: Import and extraction (PDFFileManagerImport.cpp)
     //

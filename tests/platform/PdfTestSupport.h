@@ -143,16 +143,17 @@ inline bool qpdfCheck(const stdfs::path& path)
                 .isNull();
 }
 
-// Page `page` (from 1) drawn by Poppler at 72 dpi: one pixel a point.
-inline QImage popplerRender(const stdfs::path& path, int page, const QTemporaryDir& scratch)
+// Page `page` (from 1) drawn by Poppler at 72 dpi: one pixel a point. The media box, or with
+// cropBox the crop box, as the page is shown (its rotation applied).
+inline QImage popplerRender(const stdfs::path& path, int page, const QTemporaryDir& scratch, bool cropBox = false)
 {
     const QString prefix = scratch.path() + QStringLiteral("/poppler");
     const QString number = QString::number(page);
-    if (run(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                QStringLiteral("-f"), number, QStringLiteral("-l"), number, QString::fromStdString(path.string()),
-                prefix })
-            .isNull())
+    QStringList arguments = { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+        QStringLiteral("-singlefile"), QStringLiteral("-f"), number, QStringLiteral("-l"), number };
+    if (cropBox)
+        arguments << QStringLiteral("-cropbox");
+    if (run(QStringLiteral("pdftoppm"), arguments << QString::fromStdString(path.string()) << prefix).isNull())
         return {};
     return QImage(prefix + QStringLiteral(".png"));
 }

@@ -1,6 +1,8 @@
 #include "platform/drawing/Drawing.h"
 
 #include <QDataStream>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtTest>
 
 #include <cmath>
@@ -318,6 +320,71 @@ private slots:
         // Nor inside the bend, away from both legs.
         QCOMPARE(alphaAt(image, 60, 70), 0);
         QCOMPARE(alphaAt(image, 100, 56), 0);
+    }
+
+    // A round stroke (the pen's) is drawn as stroking its path with round caps and joins draws
+    // it: the same pixels, its edges smoothed alike, nothing building up where it crosses itself.
+    void roundStrokesLookAsStrokedPaths_data()
+    {
+        QTest::addColumn<std::vector<QPointF>>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("line") << std::vector<QPointF> { { 10, 10 }, { 90, 40 } } << 15.0 << 2.0 << QColor(Qt::black);
+        std::vector<QPointF> loops;
+        for (int i = 0; i < 60; ++i)
+            loops.push_back(QPointF(10 + i * 1.3 + 8 * std::cos(i * 0.4), 30 + 18 * std::sin(i * 0.4)));
+        QTest::newRow("loops") << loops << 15.0 << 2.0 << QColor(Qt::black);
+        QTest::newRow("loops, translucent") << loops << 9.0 << 3.0 << QColor(200, 0, 0, 128);
+        QTest::newRow("loops, thin") << loops << 1.5 << 1.0 << QColor(Qt::black);
+        QTest::newRow("sharp turns") << std::vector<QPointF> { { 10, 10 }, { 80, 12 }, { 12, 20 }, { 85, 50 } } << 6.0
+                                     << 4.0 << QColor(Qt::black);
+        QTest::newRow("dot") << std::vector<QPointF> { { 40, 30 } } << 20.0 << 2.0 << QColor(Qt::black);
+    }
+
+    void roundStrokesLookAsStrokedPaths()
+    {
+        QFETCH(std::vector<QPointF>, points);
+        QFETCH(double, width);
+        QFETCH(double, scale);
+        QFETCH(QColor, color);
+        const QRectF rect(0, 0, 100, 60);
+        const QImage drawn = Drawing({ stroke(InkType::pen, color, width, points) }).image(rect, scale);
+
+        QImage reference(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            QPainterPath path(points.front());
+            for (const QPointF& p : points)
+                path.lineTo(p);
+            if (points.size() == 1)
+                painter.fillPath([&] { QPainterPath dot; dot.addEllipse(points.front(), width / 2, width / 2); return dot; }(), color);
+            else
+                painter.strokePath(path, QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        double total = 0;
+        int far = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int difference = std::abs(alphaAt(drawn, x, y) - alphaAt(reference, x, y));
+                total += difference;
+                far += difference > 64;
+            }
+        }
+        // Only a few pixels where the outline turns inwards may differ much.
+        const int pixels = drawn.width() * drawn.height();
+        QVERIFY2(total / pixels < 1.0, qPrintable(QString::number(total / pixels)));
+        QVERIFY2(far <= pixels / 300, qPrintable(QString::number(far)));
+        // Where the stroke covers pixels fully, its own colour.
+        if (width * scale < 4)
+            return;
+        const QPoint inside = (points.front() * scale).toPoint();
+        const QColor c = drawn.pixelColor(inside);
+        QCOMPARE(c.alpha(), color.alpha());
+        QVERIFY(std::abs(c.red() - color.red()) <= 2 && std::abs(c.green() - color.green()) <= 2);
     }
 
     void inksLookDistinct()

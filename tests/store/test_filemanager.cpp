@@ -216,8 +216,9 @@ private slots:
         m.purgeExpiredItems();
         QVERIFY(m.loadSignatures().empty());
         if (setup != "rootIsFile") {
-            QVERIFY(errorKind([&] { m.saveSignatureData("drawing", "sig"); }) != QStringLiteral("ok"));
-            QVERIFY(errorKind([&] { m.deleteSignature("sig"); }) != QStringLiteral("ok"));
+            const QString id = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+            QVERIFY(errorKind([&] { m.saveSignatureData("drawing", id); }) != QStringLiteral("ok"));
+            QVERIFY(errorKind([&] { m.deleteSignature(id); }) != QStringLiteral("ok"));
         }
         QCOMPARE(rec.take(), QStringList());
         QVERIFY(QFile::remove(outside));
@@ -726,18 +727,33 @@ private slots:
 
     // MARK: Signatures
 
+    // Signature files: only plain files named by an upper-case UUID are signatures; saving and
+    // deleting name exactly one such file; nothing else in the folder is read, listed or removed.
     void signatures()
     {
+        const QString a = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+        const QString b = QStringLiteral("C0FFEE00-0000-4000-8000-00000000000B");
         Library lib;
         PDFFileManager& m = lib.open();
         QVERIFY(m.loadSignatures().empty());
-        QCOMPARE(errorKind([&] { m.deleteSignature("A1"); }), QStringLiteral("missing"));
+        QCOMPARE(errorKind([&] { m.deleteSignature(a); }), QStringLiteral("missing"));
+        QVERIFY(!QFileInfo::exists(lib.docs + "/.signatures"));
 
-        m.saveSignatureData("first", "A1B2");
-        m.saveSignatureData("second", "C3D4.drawing");
-        m.saveSignatureData("replaced", "A1B2");
-        m.saveSignatureData("", "Empty");
-        QVERIFY(QFileInfo(lib.docs + "/.signatures").isDir());
+        m.saveSignatureData("first", a);
+        m.saveSignatureData("second", b);
+        m.saveSignatureData("replaced", a);
+        const QString folder = lib.docs + "/.signatures/";
+        QVERIFY(QFileInfo(folder).isDir());
+
+        // Strays: other names (a lower-case UUID, one with an extension, names reaching out), a
+        // folder and a link named like a signature.
+        const QString lower = a.toLower();
+        for (const QString& name : { QStringLiteral("notes.txt"), lower, b + ".bak", QStringLiteral("x") })
+            QVERIFY(writeFile(folder + name, "stray " + name.toUtf8()));
+        const QString folderId = QStringLiteral("D0D0D0D0-0000-4000-8000-00000000000D");
+        const QString linkId = QStringLiteral("E0E0E0E0-0000-4000-8000-00000000000E");
+        QVERIFY(QDir().mkpath(folder + folderId));
+        QVERIFY(QFile::link(folder + b, folder + linkId));
 
         auto loaded = [&] {
             QStringList result;
@@ -746,23 +762,42 @@ private slots:
             result.sort();
             return result;
         };
-        QCOMPARE(loaded(), (QStringList { "A1B2=replaced", "C3D4=second" }));
+        QCOMPARE(loaded(), (QStringList { a + "=replaced", b + "=second" }));
 
         m.setDrawingValidator([](const QByteArray& data) { return data.startsWith("s"); });
-        QCOMPARE(loaded(), QStringList { "C3D4=second" });
+        QCOMPARE(loaded(), QStringList { b + "=second" });
         m.setDrawingValidator([](const QByteArray& data) { return !data.isEmpty(); });
 
-        m.deleteSignature("D4");
-        QCOMPARE(loaded(), QStringList { "A1B2=replaced" });
-        QCOMPARE(errorKind([&] { m.deleteSignature("ZZ"); }), QStringLiteral("plain"));
-        QCOMPARE(errorKind([&] { m.deleteSignature(""); }), QStringLiteral("plain"));
-        QCOMPARE(loaded(), QStringList { "A1B2=replaced" });
+        // A file over the limit is skipped and kept.
+        const QString big = QStringLiteral("B16B16B1-0000-4000-8000-000000000016");
+        {
+            QFile file(folder + big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(PDFFileManager::maxSignatureFileSize + 1));
+        }
+        QCOMPARE(loaded(), (QStringList { a + "=replaced", b + "=second" }));
+        QVERIFY(QFileInfo::exists(folder + big));
+        QVERIFY(QFile::resize(folder + big, PDFFileManager::maxSignatureFileSize));
+        QCOMPARE(loaded().size(), 3);
+        QVERIFY(QFile::remove(folder + big));
 
-        // An identifier never reaches outside the signatures folder.
+        // Deleting names the whole file name: a part of an identifier, or a stray's name, removes
+        // nothing; neither does the identifier of a folder or a link.
         const QStringList before = tree(lib.dir.path());
-        QCOMPARE(errorKind([&] { m.saveSignatureData("x", "../escaped"); }), QStringLiteral("invalid"));
-        QCOMPARE(errorKind([&] { m.saveSignatureData("x", ".."); }), QStringLiteral("invalid"));
+        for (const QString& id : { b.left(8), lower, QStringLiteral("notes.txt"), QStringLiteral(""), folderId, linkId,
+                 QStringLiteral("F0000000-0000-4000-8000-00000000000F") })
+            QCOMPARE(errorKind([&] { m.deleteSignature(id); }), QStringLiteral("plain"));
         QCOMPARE(tree(lib.dir.path()), before);
+        m.deleteSignature(b);
+        QCOMPARE(loaded(), QStringList { a + "=replaced" });
+        QVERIFY(QFileInfo::exists(folder + b + ".bak") && QFileInfo::exists(folder + lower));
+
+        // A name that is no identifier is never written, and never reaches outside the folder.
+        const QStringList unchanged = tree(lib.dir.path());
+        for (const QString& name : { QStringLiteral("../escaped"), QStringLiteral(".."), QStringLiteral("notes.txt"),
+                 lower, a + "/x" })
+            QCOMPARE(errorKind([&] { m.saveSignatureData("x", name); }), QStringLiteral("invalid"));
+        QCOMPARE(tree(lib.dir.path()), unchanged);
     }
 
     void importErrorMessages()

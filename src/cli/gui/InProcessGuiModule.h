@@ -10,6 +10,10 @@
 namespace sheaf::cli {
 
 int runPdfCommandInProcess(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
+// signatures, signatures add, signatures rm and sign (SignatureCommands.h), on the library of
+// this process ($SHEAF_HOME or the application data location).
+int runSignatureCommandInProcess(
+    const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
 
 // seal: reads the value from in, all of it less one final line break. When interactive (a
 // terminal), asks for it on err and reads one line without echoing it. Prints "ENTRY": "<Base64>"

@@ -117,6 +117,8 @@ int runPdfCommandInProcess(const QString& command, const QStringList& args, std:
         return markUp(PDFAnnotationSubtype::underline, command, args, out, err);
     if (command == QLatin1String("strike"))
         return markUp(PDFAnnotationSubtype::strikeOut, command, args, out, err);
+    if (command == QLatin1String("signatures") || command == QLatin1String("sign"))
+        return runSignatureCommandInProcess(command, args, out, err);
     return usageError(err, QStringLiteral("unknown command: %1").arg(command));
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sheaf {
@@ -43,7 +44,304 @@ QImage pencilGrain(const QColor& color)
     return tile;
 }
 
-void drawStroke(QPainter& painter, const Stroke& stroke, double scale)
+// --- round strokes ------------------------------------------------------------------------------
+//
+// The pen and the pencil draw round strokes: every point within half the width of the centre line
+// is inked. Such a stroke is the union of capsules, one per segment (a dot is a capsule of no
+// length), and is drawn here straight into a coverage mask, each pixel taking the largest coverage
+// any capsule gives it, so that where the stroke crosses itself nothing builds up. This looks as
+// stroking the path with QPainter does and costs a fraction: QPainter builds and fills the outline
+// of every round join, while a capsule here costs a few operations a row, fills what it covers
+// fully at once, and measures a distance only for the pixels of its edges.
+
+int floorInt(float v)
+{
+    const int i = int(v);
+    return i - (float(i) > v);
+}
+
+int ceilInt(float v)
+{
+    const int i = int(v);
+    return i + (float(i) < v);
+}
+
+// One segment in pixels, with what each row needs precomputed: the band along it for the outer
+// reach (where ink may fall) and the inner reach (where the ink covers pixels fully).
+struct Capsule {
+    float ax, ay, bx, by, dx, dy, inverseLength2;
+    float outer, inner;
+    bool hasBand; // a segment of some length: its sides join the two end discs
+    struct Band {
+        float x[4], y[4], slope[4]; // A + n, B + n, B - n, A - n
+    } outerBand, innerBand;
+};
+
+Capsule makeCapsule(QPointF a, QPointF b, float outer, float inner)
+{
+    Capsule c {};
+    c.ax = float(a.x());
+    c.ay = float(a.y());
+    c.bx = float(b.x());
+    c.by = float(b.y());
+    c.dx = c.bx - c.ax;
+    c.dy = c.by - c.ay;
+    c.outer = outer;
+    c.inner = inner;
+    const float length2 = c.dx * c.dx + c.dy * c.dy;
+    c.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+    c.hasBand = length2 > 0;
+    if (c.hasBand) {
+        const float length = std::sqrt(length2);
+        for (auto [band, reach] : { std::pair { &c.outerBand, outer }, std::pair { &c.innerBand, inner } }) {
+            const float nx = -c.dy / length * reach;
+            const float ny = c.dx / length * reach;
+            const float xs[4] = { c.ax + nx, c.bx + nx, c.bx - nx, c.ax - nx };
+            const float ys[4] = { c.ay + ny, c.by + ny, c.by - ny, c.ay - ny };
+            for (int i = 0; i < 4; ++i) {
+                const int j = (i + 1) & 3;
+                band->x[i] = xs[i];
+                band->y[i] = ys[i];
+                band->slope[i] = ys[j] != ys[i] ? (xs[j] - xs[i]) / (ys[j] - ys[i]) : 0;
+            }
+        }
+    }
+    return c;
+}
+
+// The part of row y (pixel centres) within reach of the segment: [left, right], empty when
+// left > right.
+void capsuleRow(const Capsule& c, const Capsule::Band& band, float reach, float y, float& left, float& right)
+{
+    left = std::numeric_limits<float>::infinity();
+    right = -left;
+    const float dya = y - c.ay;
+    if (std::abs(dya) <= reach) {
+        const float half = std::sqrt(reach * reach - dya * dya);
+        left = c.ax - half;
+        right = c.ax + half;
+    }
+    const float dyb = y - c.by;
+    if (std::abs(dyb) <= reach) {
+        const float half = std::sqrt(reach * reach - dyb * dyb);
+        left = std::min(left, c.bx - half);
+        right = std::max(right, c.bx + half);
+    }
+    if (!c.hasBand)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        if (y < std::min(band.y[i], band.y[j]) || y > std::max(band.y[i], band.y[j]))
+            continue;
+        const float x = band.x[i] + (y - band.y[i]) * band.slope[i];
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+}
+
+// Inks the capsule of half width `half` (pixels) into mask (width x height bytes, a row a width).
+void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float half)
+{
+    const float reach = half + 0.5f;
+    // A line thinner than a pixel inks each pixel by the part of it the line covers.
+    const float thinness = std::min(1.0f, 2 * half);
+    const bool hasInside = half >= 1;
+    const Capsule c = makeCapsule(a, b, reach, half - 0.5f);
+    const int top = std::max(0, floorInt(std::min(c.ay, c.by) - reach));
+    const int bottom = std::min(height - 1, ceilInt(std::max(c.ay, c.by) + reach));
+    for (int y = top; y <= bottom; ++y) {
+        const float cy = float(y) + 0.5f;
+        float left;
+        float right;
+        capsuleRow(c, c.outerBand, c.outer, cy, left, right);
+        if (left > right)
+            continue;
+        const int first = std::max(0, floorInt(left - 0.5f));
+        const int last = std::min(width - 1, ceilInt(right - 0.5f));
+        uchar* row = mask + std::ptrdiff_t(y) * width;
+        // What the capsule covers fully is filled at once; only its edges are measured.
+        int fullFirst = last + 1;
+        int fullLast = last;
+        if (hasInside) {
+            float innerLeft;
+            float innerRight;
+            capsuleRow(c, c.innerBand, c.inner, cy, innerLeft, innerRight);
+            if (innerLeft <= innerRight) {
+                fullFirst = std::max(first, ceilInt(innerLeft - 0.5f));
+                fullLast = std::min(last, floorInt(innerRight - 0.5f));
+                if (fullFirst <= fullLast)
+                    std::memset(row + fullFirst, 255, std::size_t(fullLast - fullFirst + 1));
+                else
+                    fullFirst = last + 1;
+            }
+        }
+        for (int x = first; x <= last; ++x) {
+            if (x == fullFirst) {
+                x = fullLast;
+                continue;
+            }
+            if (row[x] == 255)
+                continue;
+            const float cx = float(x) + 0.5f;
+            const float t = std::clamp(((cx - c.ax) * c.dx + (cy - c.ay) * c.dy) * c.inverseLength2, 0.0f, 1.0f);
+            const float qx = c.ax + t * c.dx - cx;
+            const float qy = c.ay + t * c.dy - cy;
+            const float coverage = std::min(thinness, reach - std::sqrt(qx * qx + qy * qy));
+            if (coverage <= 0)
+                continue;
+            const int value = coverage >= 1 ? 255 : int(coverage * 255 + 0.5f);
+            if (value > row[x])
+                row[x] = uchar(value);
+        }
+    }
+}
+
+// Keeps the part of segment a-b inside area (Liang-Barsky); false when none of it is.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& area)
+{
+    double t0 = 0;
+    double t1 = 1;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { a.x() - area.left(), area.right() - a.x(), a.y() - area.top(), area.bottom() - a.y() };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return false;
+    const QPointF start = a;
+    a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
+// The points of a line (pixels) that change what is drawn: a point the line passes within a fifth
+// of a pixel of, on the way between its neighbours kept, is left out.
+std::vector<QPointF> visiblePoints(const std::vector<QPointF>& line)
+{
+    constexpr double tolerance2 = 0.2 * 0.2;
+    constexpr std::size_t lookahead = 32;
+    std::vector<QPointF> kept { line.front() };
+    std::size_t anchor = 0;
+    while (anchor + 1 < line.size()) {
+        std::size_t next = anchor + 1;
+        for (std::size_t j = anchor + 2; j < line.size() && j < anchor + lookahead; ++j) {
+            const QPointF d = line[j] - line[anchor];
+            const double length2 = d.x() * d.x() + d.y() * d.y();
+            bool within = length2 > 0;
+            for (std::size_t k = anchor + 1; within && k < j; ++k) {
+                const QPointF v = line[k] - line[anchor];
+                const double along = v.x() * d.x() + v.y() * d.y();
+                const double across = v.x() * d.y() - v.y() * d.x();
+                within = along >= 0 && along <= length2 && across * across <= tolerance2 * length2;
+            }
+            if (!within)
+                break;
+            next = j;
+        }
+        kept.push_back(line[next]);
+        anchor = next;
+    }
+    return kept;
+}
+
+// The coverage of the round strokes being drawn, the size of the picture.
+struct CoverageMask {
+    std::vector<uchar> coverage;
+    int width = 0;
+    QRect touched; // what is not 0
+
+    CoverageMask(int w, int h)
+        : coverage(std::size_t(w) * std::size_t(h), 0)
+        , width(w)
+    { }
+    void clear()
+    {
+        for (int y = touched.top(); y <= touched.bottom(); ++y)
+            std::memset(&coverage[std::size_t(y) * width + touched.left()], 0, std::size_t(touched.width()));
+        touched = QRect();
+    }
+};
+
+// Adds a pen or pencil stroke's coverage to mask: toPixels maps drawing units to the picture's
+// pixels, scale is its scale.
+void coverRoundStroke(CoverageMask& mask, const QImage& picture, const Stroke& stroke, const QTransform& toPixels,
+    double scale)
+{
+    if (stroke.points.empty())
+        return;
+    const bool pencil = stroke.ink.type == InkType::pencil;
+    const double half = stroke.width * (pencil ? pencilWidth : 1.0) * scale / 2;
+    const QRect area = toPixels.mapRect(stroke.bounds()).adjusted(-2, -2, 2, 2).toAlignedRect().intersected(picture.rect());
+    if (area.isEmpty())
+        return;
+    mask.touched = mask.touched.united(area);
+
+    std::vector<QPointF> line;
+    line.reserve(stroke.points.size());
+    for (const StrokePoint& p : stroke.points)
+        line.push_back(toPixels.map(p.location));
+    line = visiblePoints(line);
+    // Segments far outside the picture are cut down to its neighbourhood first, so that what
+    // reaches the rows is of the picture's size whatever the coordinates.
+    const QRectF window = QRectF(picture.rect()).adjusted(-half - 2, -half - 2, half + 2, half + 2);
+    for (std::size_t i = line.size() == 1 ? 0 : 1; i < line.size(); ++i) {
+        QPointF a = line[i == 0 ? 0 : i - 1];
+        QPointF b = line[i];
+        if (clipSegment(a, b, window))
+            fillCapsule(mask.coverage.data(), picture.width(), picture.height(), a, b, float(half));
+    }
+}
+
+// Lays an ink over mask's coverage onto picture (premultiplied ARGB32): a plain colour, or a
+// pencil's grain anchored at grainOrigin (pixels) so that it does not move with the region drawn.
+void layInk(QImage& picture, const CoverageMask& mask, const Ink& ink, QPoint grainOrigin)
+{
+    const bool pencil = ink.type == InkType::pencil;
+    const QImage grain = pencil ? pencilGrain(ink.color) : QImage();
+    const QRgb plain = qPremultiply(ink.color.rgba());
+    const QRect area = mask.touched;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* coverage = &mask.coverage[std::size_t(y) * mask.width];
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const QRgb* grainRow = pencil
+            ? reinterpret_cast<const QRgb*>(grain.constScanLine(((y + grainOrigin.y()) % 16 + 16) % 16))
+            : nullptr;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uint m = coverage[x];
+            if (m == 0)
+                continue;
+            const QRgb source = grainRow ? grainRow[((x + grainOrigin.x()) % 16 + 16) % 16] : plain;
+            if (m == 255 && qAlpha(source) == 255) {
+                out[x] = source;
+                continue;
+            }
+            const uint alpha = (qAlpha(source) * m + 127) / 255;
+            if (alpha == 0)
+                continue;
+            const uint inverse = 255 - alpha;
+            const QRgb d = out[x];
+            auto channel = [&](uint s, uint under) {
+                return int(std::min(255u, (s * m + 127) / 255 + (under * inverse + 127) / 255));
+            };
+            out[x] = qRgba(channel(qRed(source), qRed(d)), channel(qGreen(source), qGreen(d)),
+                channel(qBlue(source), qBlue(d)), int(std::min(255u, alpha + (qAlpha(d) * inverse + 127) / 255)));
+        }
+    }
+}
+
+// Draws a marker stroke: flat ends, bevelled corners, at half strength.
+void drawMarkerStroke(QPainter& painter, const Stroke& stroke)
 {
     const auto& points = stroke.points;
     if (points.empty())
@@ -51,49 +349,22 @@ void drawStroke(QPainter& painter, const Stroke& stroke, double scale)
     const QPointF first = points.front().location;
     const bool dot = std::all_of(points.begin(), points.end(),
         [&](const StrokePoint& p) { return p.location.x() == first.x() && p.location.y() == first.y(); });
-
     QColor color = stroke.ink.color;
-    double width = stroke.width;
-    QBrush brush;
-    QPen pen;
-    switch (stroke.ink.type) {
-    case InkType::pen:
-        brush = QBrush(color);
-        pen = QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        break;
-    case InkType::marker:
-        color.setAlphaF(float(color.alphaF() * markerAlpha));
-        brush = QBrush(color);
-        pen = QPen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
-        break;
-    case InkType::pencil: {
-        width *= pencilWidth;
-        brush = QBrush(pencilGrain(color));
-        // One grain cell per pixel, whatever the scale.
-        brush.setTransform(QTransform::fromScale(1.0 / scale, 1.0 / scale));
-        pen = QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        break;
-    }
-    }
+    color.setAlphaF(float(color.alphaF() * markerAlpha));
+    const double width = stroke.width;
 
     if (dot) {
-        // A touch without movement leaves a round dot (a square one for the marker).
-        QPainterPath spot;
-        const QRectF square(first.x() - width / 2, first.y() - width / 2, width, width);
-        if (stroke.ink.type == InkType::marker)
-            spot.addRect(square);
-        else
-            spot.addEllipse(square);
-        painter.fillPath(spot, brush);
+        // A touch without movement leaves a square dot.
+        painter.fillRect(QRectF(first.x() - width / 2, first.y() - width / 2, width, width), color);
         return;
     }
 
-    // The whole stroke as one path, so that where it crosses itself a translucent ink does not
+    // The whole stroke as one path, so that where it crosses itself the translucent ink does not
     // build up.
     QPainterPath path(first);
     for (std::size_t i = 1; i < points.size(); ++i)
         path.lineTo(points[i].location);
-    painter.strokePath(path, pen);
+    painter.strokePath(path, QPen(QBrush(color), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
 }
 
 } // namespace
@@ -186,16 +457,40 @@ QImage Drawing::image(const QRectF& rect, double scale) const
         return {};
     picture.fill(Qt::transparent);
 
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    painter.translate(-rect.topLeft());
+    // Drawing units to the picture's pixels.
+    const QTransform toPixels = QTransform::fromTranslate(-rect.left(), -rect.top()) * QTransform::fromScale(scale, scale);
+    const QPoint grainOrigin(int(std::fmod(std::round(rect.left() * scale), 16.0)),
+        int(std::fmod(std::round(rect.top() * scale), 16.0)));
+    CoverageMask mask(picture.width(), picture.height());
+    std::optional<Ink> pending; // the ink of the coverage not laid yet
+    auto lay = [&] {
+        if (pending)
+            layInk(picture, mask, *pending, grainOrigin);
+        mask.clear();
+        pending.reset();
+    };
     for (const Stroke& stroke : m_strokes) {
         if (!stroke.isWellFormed() || !stroke.bounds().intersects(rect))
             continue;
-        drawStroke(painter, stroke, scale);
+        if (stroke.ink.type == InkType::marker) {
+            lay();
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            painter.translate(-rect.topLeft());
+            drawMarkerStroke(painter, stroke);
+            continue;
+        }
+        // Opaque pen strokes of one colour share a coverage: laid together, they look as laid one
+        // by one. Every other stroke is laid on its own, over those before it.
+        const bool shares = pending && stroke.ink == *pending && stroke.ink.type == InkType::pen
+            && stroke.ink.color.alpha() == 255;
+        if (!shares)
+            lay();
+        coverRoundStroke(mask, picture, stroke, toPixels, scale);
+        pending = stroke.ink;
     }
-    painter.end();
+    lay();
     return picture;
 }
 

@@ -164,6 +164,20 @@ bool isAnnotationOfSubtype(const PDFAnnotation& annotation, const QString& subty
 
 // --- PDFImageAnnotation -------------------------------------------------------------------------
 
+QTransform uprightPictureTransform(const QRectF& bounds, int rotation)
+{
+    // Page points to the page as shown, up to a translation: turned clockwise by the rotation,
+    // then y flipped to grow downwards.
+    static const int cosines[4] = { 1, 0, -1, 0 };
+    static const int sines[4] = { 0, -1, 0, 1 }; // sin(-angle)
+    const int quarter = (rotation / 90) & 3;
+    const QTransform shown = QTransform(cosines[quarter], sines[quarter], -sines[quarter], cosines[quarter], 0, 0)
+        * QTransform(1, 0, 0, -1, 0, 0);
+    // The picture fills the bounds as shown, row 0 at the top, and goes back to page points.
+    const QRectF area = shown.mapRect(bounds.normalized());
+    return QTransform(area.width(), 0, 0, area.height(), area.left(), area.top()) * shown.inverted();
+}
+
 PDFImageAnnotation::PDFImageAnnotation(const QImage& image, const QRectF& bounds)
     : PDFAnnotation(bounds, PDFAnnotationSubtype::ink)
     , m_image(image)
@@ -185,42 +199,42 @@ QSizeF PDFImageAnnotation::size()
 
 void PDFImageAnnotation::setSize(const QSizeF& size)
 {
-    const QSizeF old = this->size();
     m_size = size;
     if (m_selected) {
+        // Around the centre of the bounds as they are now, which may have been set since the
+        // size was last stored.
         const QRectF b = bounds();
-        setBounds(QRectF(b.x() - (size.width() - old.width()) / 2, b.y() - (size.height() - old.height()) / 2,
+        setBounds(QRectF(b.x() - (size.width() - b.width()) / 2, b.y() - (size.height() - b.height()) / 2,
             size.width(), size.height()));
     }
 }
 
 QColor PDFImageAnnotation::frameColor()
 {
-    return QColor(0x1a, 0x73, 0xe8);
+    return QColor(0x1f, 0x6f, 0xc4);
 }
 
 void PDFImageAnnotation::draw(QPainter& painter, PDFDisplayBox box) const
 {
     PDFAnnotation::draw(painter, box);
     const QRectF b = bounds();
-    painter.save();
     if (!m_image.isNull() && !b.isEmpty()) {
-        // Page points grow upwards while the picture's rows run downwards: flip around the bounds.
-        painter.translate(b.left(), b.bottom());
-        painter.scale(1, -1);
+        painter.save();
+        const QTransform unit = QTransform::fromScale(1.0 / m_image.width(), 1.0 / m_image.height());
+        painter.setWorldTransform(unit * uprightPictureTransform(b, page() ? page()->rotation() : 0), true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, b.width(), b.height()), m_image);
-        painter.scale(1, -1);
-        painter.translate(-b.left(), -b.bottom());
+        painter.drawImage(QPointF(0, 0), m_image);
+        painter.restore();
     }
     if (m_selected) {
+        painter.save();
         QPen pen(frameColor(), 1.0);
         pen.setCosmetic(false);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(b);
+        painter.restore();
     }
-    painter.restore();
 }
 
 } // namespace sheaf

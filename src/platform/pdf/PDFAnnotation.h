@@ -18,6 +18,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 #include <memory>
@@ -128,8 +129,15 @@ QLineF markupStroke(const QPolygonF& quad, bool underline, double* thickness);
 // Whether an annotation is of a subtype, given with or without its leading slash.
 bool isAnnotationOfSubtype(const PDFAnnotation& annotation, const QString& subtype);
 
+// Maps the picture's unit square (x to the right, y downwards: row 0 of the picture at y = 0) onto
+// bounds (page points) so that the picture shows upright, filling bounds, on a page whose rotation
+// is `rotation` degrees clockwise (0, 90, 180 or 270; other values count as the nearest quarter
+// turn below).
+QTransform uprightPictureTransform(const QRectF& bounds, int rotation);
+
 // A picture placed on a page: a signature. It is an ink-subtype annotation without paths whose
-// appearance is the picture, stretched over its bounds. While it is selected (being placed) a frame
+// appearance is the picture, stretched over its bounds and turned against its page's rotation, so
+// that it shows upright however the page is turned. While it is selected (being placed) a frame
 // is drawn around it and size changes keep its centre.
 class PDFImageAnnotation : public PDFAnnotation {
 public:
@@ -142,13 +150,13 @@ public:
     void setSelected(bool selected);
 
     // The current size; the first read takes it from the bounds. Writing stores it and, while
-    // selected, sets the bounds to that size around the old centre.
+    // selected, sets the bounds to that size around the centre of the bounds.
     QSizeF size();
     void setSize(const QSizeF& size);
 
     void draw(QPainter& painter, PDFDisplayBox box) const override;
 
-    // The colour of the frame drawn while selected.
+    // The colour of the frame drawn while selected: the application's accent colour.
     static QColor frameColor();
 
 private:

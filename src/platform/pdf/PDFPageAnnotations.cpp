@@ -229,7 +229,12 @@ struct AnnotationSpec {
     const char* appearance = nullptr;
     std::size_t appearanceLength = 0;
     int multiply = 0;
-    fz_image* picture = nullptr;
+    // A picture's pixels: 32-bit premultiplied ARGB words in the machine's byte order (as QImage
+    // keeps them), pictureStride bytes a row; null for none.
+    const unsigned char* picture = nullptr;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int pictureStride = 0;
 };
 
 int containsNumber(const int* numbers, int count, int number)
@@ -239,6 +244,117 @@ int containsNumber(const int* numbers, int count, int number)
             return 1;
     }
     return 0;
+}
+
+// A deflated image XObject of w x h 8-bit samples, n to a pixel, in colorSpace, with smask as its
+// soft mask when given.
+pdf_obj* mu_addSamples(fz_context* ctx, pdf_document* doc, const unsigned char* samples, int w, int h, int n,
+    pdf_obj* colorSpace, pdf_obj* smask)
+{
+    unsigned char* packed = nullptr;
+    fz_buffer* buffer = nullptr;
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(packed);
+    fz_var(buffer);
+    fz_var(dict);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        std::size_t length = 0;
+        packed = fz_new_deflated_data(ctx, &length, samples, std::size_t(w) * std::size_t(h) * std::size_t(n),
+            FZ_DEFLATE_BEST_SPEED);
+        buffer = fz_new_buffer_from_data(ctx, packed, length);
+        packed = nullptr;
+        dict = pdf_new_dict(ctx, doc, 9);
+        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+        pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+        pdf_dict_put_int(ctx, dict, PDF_NAME(Width), w);
+        pdf_dict_put_int(ctx, dict, PDF_NAME(Height), h);
+        pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), colorSpace);
+        pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+        pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+        if (smask)
+            pdf_dict_put(ctx, dict, PDF_NAME(SMask), smask);
+        ref = pdf_add_stream(ctx, doc, buffer, dict, 1);
+    }
+    fz_always(ctx)
+    {
+        fz_free(ctx, packed);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return ref;
+}
+
+// Splits the picture of spec into n colour samples a pixel (straight, and black where nothing
+// shows: that packs best) and its alpha. 0 when n is 1 and a pixel turns out not to be gray.
+int splitPicture(const AnnotationSpec* spec, unsigned char* color, unsigned char* alpha, int n)
+{
+    for (int y = 0; y < spec->pictureHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
+        for (int x = 0; x < spec->pictureWidth; ++x) {
+            const std::uint32_t p = row[x];
+            const unsigned int a = p >> 24;
+            unsigned int rgb[3] = { (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff };
+            if (a != 0 && a != 255) {
+                for (unsigned int& v : rgb)
+                    v = std::min(255u, (v * 255 + a / 2) / a);
+            }
+            if (n == 1 && a != 0 && (rgb[0] != rgb[1] || rgb[1] != rgb[2]))
+                return 0;
+            for (int k = 0; k < n; ++k)
+                *color++ = a ? static_cast<unsigned char>(rgb[k]) : 0;
+            *alpha++ = static_cast<unsigned char>(a);
+        }
+    }
+    return 1;
+}
+
+// The picture of spec as an image XObject: its colour deflated (gray when every pixel is gray, as
+// a signature's ink is) with its alpha as a deflated soft mask (none when it is opaque everywhere).
+// Deflated here, the picture stays small in an incremental update too, which writes new streams as
+// they are.
+pdf_obj* mu_addPicture(fz_context* ctx, pdf_document* doc, const AnnotationSpec* spec)
+{
+    const int w = spec->pictureWidth;
+    const int h = spec->pictureHeight;
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    unsigned char* color = nullptr;
+    unsigned char* alpha = nullptr;
+    pdf_obj* mask = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(color);
+    fz_var(alpha);
+    fz_var(mask);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        color = static_cast<unsigned char*>(fz_malloc(ctx, count * 3));
+        alpha = static_cast<unsigned char*>(fz_malloc(ctx, count));
+        const int gray = splitPicture(spec, color, alpha, 1);
+        if (!gray)
+            splitPicture(spec, color, alpha, 3);
+        const int opaque = std::all_of(alpha, alpha + count, [](unsigned char a) { return a == 255; });
+        if (!opaque)
+            mask = mu_addSamples(ctx, doc, alpha, w, h, 1, PDF_NAME(DeviceGray), nullptr);
+        ref = mu_addSamples(ctx, doc, color, w, h, gray ? 1 : 3, gray ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB), mask);
+    }
+    fz_always(ctx)
+    {
+        fz_free(ctx, color);
+        fz_free(ctx, alpha);
+        pdf_drop_obj(ctx, mask);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return ref;
 }
 
 // An annotation dictionary for spec, based on `base` (the replaced annotation, whose other entries
@@ -323,7 +439,7 @@ pdf_obj* mu_annotationDict(
                 pdf_dict_put(ctx, state, PDF_NAME(BM), PDF_NAME(Multiply));
         }
         if (spec->picture) {
-            imageRef = pdf_add_image(ctx, doc, spec->picture);
+            imageRef = mu_addPicture(ctx, doc, spec);
             pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
             pdf_dict_puts(ctx, xobjects, "Im0", imageRef);
         }
@@ -490,6 +606,7 @@ struct AnnotationData {
     std::vector<int> pathLengths;
     std::vector<float> quads;
     QByteArray appearance;
+    QImage picture;
 };
 
 // The bounds, when the rectangle holds more than them (a stroke's width, quadrilaterals beyond
@@ -508,7 +625,8 @@ void setInset(AnnotationSpec& spec, const QRectF& bounds)
     }
 }
 
-void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context* ctx)
+// rotation: the rotation of the annotation's page, which a picture is turned against.
+void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotation)
 {
     AnnotationSpec& spec = data.spec;
     const QString type = annotation.type();
@@ -536,14 +654,18 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context*
         spec.rect = toFzRect(bounds);
         const QImage image = picture->image();
         if (!image.isNull() && bounds.width() > 0 && bounds.height() > 0) {
-            const bool transparent = image.hasAlphaChannel();
-            const QImage pixels = image.convertToFormat(transparent ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            spec.picture = pdf::imageFromPixels(ctx, pixels.constBits(), pixels.width(), pixels.height(),
-                int(pixels.bytesPerLine()), pixels.depth() / 8, transparent ? 1 : 0);
+            data.picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            spec.picture = data.picture.constBits();
+            spec.pictureWidth = data.picture.width();
+            spec.pictureHeight = data.picture.height();
+            spec.pictureStride = int(data.picture.bytesPerLine());
         }
-        if (spec.picture)
-            ap += number(bounds.width()) + " 0 0 " + number(bounds.height()) + ' ' + point(bounds.topLeft())
-                + " cm\n/Im0 Do\n";
+        if (spec.picture) {
+            // An image fills the unit square with its first row at the top (y = 1).
+            const QTransform t = QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation);
+            ap += number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22()) + ' '
+                + number(t.dx()) + ' ' + number(t.dy()) + " cm\n/Im0 Do\n";
+        }
     } else if (spec.subtype == subtypeInk) {
         QRectF visible;
         const QPointF origin = bounds.topLeft();
@@ -764,6 +886,15 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         return fail(QStringLiteral("the document does not allow annotations to be changed"));
     char message[messageSize] = {};
     for (PDFPage::Impl* page : edited) {
+        // The page's rotation, read here while the lock is held when it is not known yet.
+        int rotation = 0;
+        if (page->geometry) {
+            rotation = page->geometry->rotation;
+        } else {
+            pdf::RawGeometry raw {};
+            if (pdf::mu_pageGeometry(ctx, core.doc, page->index, &raw) == 0)
+                rotation = raw.rotation;
+        }
         const auto written = writtenAnnotations(*page);
         std::vector<AnnotationData> data(written.size());
         std::vector<int> removed;
@@ -777,7 +908,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 data[i].spec.keepNumber = stored->number;
             else if (stored != page->fileAnnotations.end())
                 data[i].spec.reuseNumber = stored->number;
-            fillSpec(*written[i], data[i], ctx);
+            fillSpec(*written[i], data[i], rotation);
         }
         std::vector<AnnotationSpec> specs;
         for (const AnnotationData& item : data)
@@ -785,8 +916,6 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         std::vector<int> numbers(specs.size(), 0);
         const int rc = mu_storeAnnotations(ctx, core.doc, page->index, specs.data(), int(specs.size()), removed.data(),
             int(removed.size()), numbers.data(), message);
-        for (AnnotationData& item : data)
-            pdf::dropImage(ctx, item.spec.picture);
         d.changed = true;
         if (rc != 0)
             return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
