@@ -1,0 +1,48 @@
+#pragma once
+
+// Internal to the ink engine (src/ink): the state of a running pixel-erase gesture and small
+// helpers the engine's files share.
+
+#include "ink/InkGeometry.h"
+#include "ink/PDFDrawer.h"
+
+#include <QColor>
+
+namespace sheaf {
+
+namespace ink {
+
+// The colour with its alpha replaced by opacity (clamped to 0...1).
+QColor colorWithOpacity(const QColor& color, double opacity);
+// Whether p lies in rect, edges included (a rectangle without height still holds the points of
+// its line).
+bool containsInclusive(const QRectF& rect, const QPointF& p);
+
+} // namespace ink
+
+// One annotation the running pixel-erase gesture reached: its snapshot, and its paths flattened
+// once with a mark per sample point the track has reached.
+struct PDFDrawer::PixelEraseEntry {
+    InkAnnotationSnapshot snapshot;
+    ink::PathCutter cutter;
+    // The erase distance the marks were made with; a step with another one marks them again.
+    double eraseDistance = 0;
+    // Where its ink lies, in annotation coordinates.
+    QRectF extent;
+};
+
+// The track of the running gesture on one page, and the page's ink annotations not reached yet.
+struct PDFDrawer::PageTrack {
+    PDFPage* page = nullptr;
+    std::vector<std::vector<QPointF>> runs;
+    struct Candidate {
+        std::shared_ptr<PDFAnnotation> annotation;
+        QRectF extent; // page points
+        double halfWidth = 0;
+        bool hasPaths = false;
+    };
+    std::vector<Candidate> candidates;
+    double widestHalfWidth = 0;
+};
+
+} // namespace sheaf
