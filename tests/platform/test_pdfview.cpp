@@ -169,7 +169,12 @@ private slots:
         QCOMPARE(overlay.count(), 4);
         QVERIFY(view.overlayLayers().empty());
 
-        QObject recognizer;
+        struct Recognizer : PDFTouchRecognizer {
+            void touchesBegan(const std::vector<PDFTouch>&, int) override { }
+            void touchesMoved(const std::vector<PDFTouch>&) override { }
+            void touchesEnded(const std::vector<PDFTouch>&) override { }
+            void touchesCancelled() override { }
+        } recognizer;
         view.addGestureRecognizer(&recognizer);
         view.addGestureRecognizer(&recognizer);
         QCOMPARE(view.gestureRecognizers().size(), std::size_t(1));
