@@ -232,6 +232,9 @@ void PDFDrawer::extendStroke(const QPointF& viewPoint)
     QPainterPath segment;
     segment.moveTo(m_path->currentPosition());
     segment.lineTo(*p);
+    // A point where the stroke already is adds nothing (a line needs two distinct points).
+    if (segment.elementCount() < 2)
+        return;
     m_path->lineTo(*p);
     m_path->moveTo(*p);
     if (m_currentAnnotation) {

@@ -133,8 +133,8 @@ private slots:
         QVERIFY(undo.canUndo());
     }
 
-    // A tap adds nothing and no undo step; so does a touch-down outside any page of a document
-    // without pages.
+    // A tap adds nothing and no undo step; so do moves that stay where the touch went down, and a
+    // touch-down in a document without pages.
     void tapAddsNothing()
     {
         Fixture f = open(file("tap.pdf"), document({ {} }));
@@ -144,6 +144,10 @@ private slots:
         QVERIFY(f.page(0)->annotations().empty());
         QVERIFY(!undo.canUndo());
         QCOMPARE(f.page(0)->changeCount(), std::uint64_t(0));
+        // Moves that never leave the touch-down point make no line either.
+        gesture(drawer, { f.shown(0, { 50, 50 }), f.shown(0, { 50, 50 }), f.shown(0, { 50, 50 }) });
+        QVERIFY(f.page(0)->annotations().empty());
+        QVERIFY(!undo.canUndo());
 
         auto empty = PDFDocument::createEmpty();
         PDFView view;

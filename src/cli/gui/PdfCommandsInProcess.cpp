@@ -84,7 +84,10 @@ int annotations(const QStringList& args, std::ostream& out, std::ostream& err)
             const auto border = annotation->border();
             out << i + 1 << '\t' << annotation->type().toStdString() << '\t' << rect(annotation->bounds()).toStdString()
                 << '\t' << colorText(annotation->color()).toStdString() << '\t'
-                << (border ? number(border->lineWidth).toStdString() : std::string("-")) << '\n';
+                << (border ? number(border->lineWidth).toStdString() : std::string("-"));
+            if (const QString ink = inkColumn(*annotation); !ink.isEmpty())
+                out << '\t' << ink.toStdString();
+            out << '\n';
         }
     }
     return ok;
@@ -155,6 +158,8 @@ int runPdfCommandInProcess(const QString& command, const QStringList& args, std:
         return markUp(PDFAnnotationSubtype::underline, command, args, out, err);
     if (command == QLatin1String("strike"))
         return markUp(PDFAnnotationSubtype::strikeOut, command, args, out, err);
+    if (isInkCommand(command))
+        return runInkCommandInProcess(command, args, out, err);
     return usageError(err, QStringLiteral("unknown command: %1").arg(command));
 }
 
