@@ -286,20 +286,32 @@ std::vector<QPainterPath> cutPaths(
 
 bool sameElementPoints(const std::vector<QPainterPath>& a, const std::vector<QPainterPath>& b)
 {
-    // Element points in order, across the paths; curve data points count like any other.
-    std::vector<double> pa;
-    std::vector<double> pb;
-    for (const QPainterPath& path : a)
-        for (int i = 0; i < path.elementCount(); ++i) {
-            pa.push_back(path.elementAt(i).x);
-            pa.push_back(path.elementAt(i).y);
+    // Element points in order across the paths (a curve's data points count like any other).
+    auto count = [](const std::vector<QPainterPath>& paths) {
+        std::size_t n = 0;
+        for (const QPainterPath& path : paths)
+            n += std::size_t(path.elementCount());
+        return n;
+    };
+    if (count(a) != count(b))
+        return false;
+    std::size_t pa = 0, ea = 0, pb = 0, eb = 0;
+    while (true) {
+        while (pa < a.size() && ea >= std::size_t(a[pa].elementCount())) {
+            ++pa;
+            ea = 0;
         }
-    for (const QPainterPath& path : b)
-        for (int i = 0; i < path.elementCount(); ++i) {
-            pb.push_back(path.elementAt(i).x);
-            pb.push_back(path.elementAt(i).y);
+        while (pb < b.size() && eb >= std::size_t(b[pb].elementCount())) {
+            ++pb;
+            eb = 0;
         }
-    return pa == pb;
+        if (pa == a.size() || pb == b.size())
+            return pa == a.size() && pb == b.size();
+        const QPainterPath::Element x = a[pa].elementAt(int(ea++));
+        const QPainterPath::Element y = b[pb].elementAt(int(eb++));
+        if (x.x != y.x || x.y != y.y)
+            return false;
+    }
 }
 
 // --- PathCutter ---------------------------------------------------------------------------------
@@ -310,15 +322,18 @@ PathCutter::PathCutter(const std::vector<QPainterPath>& paths)
     for (const QPainterPath& original : paths) {
         Path path;
         path.original = original;
+        path.firstLine = std::uint32_t(m_lines.size());
         const std::uint32_t pathIndex = std::uint32_t(m_paths.size());
-        walk(original, [&](const QPolygonF& line) {
-            path.lineStarts.push_back(std::uint32_t(m_points.size()));
-            for (const QPointF& p : line) {
+        walk(original, [&](const QPolygonF& polyline) {
+            const std::uint32_t lineIndex = std::uint32_t(m_lines.size());
+            const std::uint32_t begin = std::uint32_t(m_points.size());
+            for (const QPointF& p : polyline) {
                 m_points.push_back(p);
-                m_pathOfPoint.push_back(pathIndex);
+                m_lineOfPoint.push_back(lineIndex);
             }
+            m_lines.push_back({ pathIndex, begin, std::uint32_t(m_points.size()) });
         });
-        path.lineStarts.push_back(std::uint32_t(m_points.size()));
+        path.lineCount = std::uint32_t(m_lines.size()) - path.firstLine;
         m_paths.push_back(std::move(path));
     }
     m_erased.assign(m_points.size(), 0);
@@ -348,7 +363,7 @@ bool PathCutter::erase(QPointF a, QPointF b, double eraseDistance)
             if (m_erased[i] || !within(squaredDistanceToSegment(m_points[i], a, b), eraseDistance))
                 continue;
             m_erased[i] = 1;
-            Path& path = m_paths[m_pathOfPoint[i]];
+            Path& path = m_paths[m_lines[m_lineOfPoint[i]].path];
             path.touched = true;
             path.piecesValid = false;
             changed = true;
@@ -378,12 +393,36 @@ std::vector<QPainterPath> PathCutter::result() const
         }
         if (!path.piecesValid) {
             path.pieces.clear();
-            for (std::size_t l = 0; l + 1 < path.lineStarts.size(); ++l) {
-                const std::uint32_t begin = path.lineStarts[l];
-                const std::uint32_t end = path.lineStarts[l + 1];
-                QPolygonF line(m_points.begin() + begin, m_points.begin() + end);
-                splitPolyline(line, m_erased.data() + begin, path.pieces);
+            QPainterPath current;
+            bool open = false;
+            QPointF end;
+            for (std::uint32_t l = path.firstLine; l < path.firstLine + path.lineCount; ++l) {
+                const Line& line = m_lines[l];
+                std::uint32_t i = line.begin;
+                while (i < line.end) {
+                    while (i < line.end && m_erased[i])
+                        ++i;
+                    std::uint32_t j = i;
+                    while (j < line.end && !m_erased[j])
+                        ++j;
+                    if (j - i >= 2) {
+                        const QPointF start = m_points[i];
+                        if (!open || start.x() != end.x() || start.y() != end.y()) {
+                            if (open)
+                                path.pieces.push_back(current);
+                            current = QPainterPath();
+                            open = true;
+                        }
+                        current.moveTo(start);
+                        for (std::uint32_t k = i + 1; k < j; ++k)
+                            current.lineTo(m_points[k]);
+                        end = m_points[j - 1];
+                    }
+                    i = j;
+                }
             }
+            if (open)
+                path.pieces.push_back(current);
             path.piecesValid = true;
         }
         result.insert(result.end(), path.pieces.begin(), path.pieces.end());

@@ -93,7 +93,10 @@ public:
     void reset();
     bool anyErased() const { return m_anyErased; }
 
-    // The paths as they stand: untouched paths as they were, touched ones as their runs.
+    // The paths as they stand: untouched paths as they were, touched ones as their runs. Runs of one
+    // path that continue where the previous one ended (a stroke drawn as a chain of segments) share
+    // a path, joined by a move to that point: the element points and the drawing are those of
+    // cutPaths, in fewer objects.
     std::vector<QPainterPath> result() const;
 
 private:
@@ -102,17 +105,24 @@ private:
         std::uint32_t begin;
         std::uint32_t end;
     };
+    struct Line {
+        std::uint32_t path;
+        std::uint32_t begin; // into m_points
+        std::uint32_t end;
+    };
     struct Path {
         QPainterPath original;
-        std::vector<std::uint32_t> lineStarts; // into m_points; one more entry: the end
+        std::uint32_t firstLine = 0;
+        std::uint32_t lineCount = 0;
         bool touched = false;
         mutable std::vector<QPainterPath> pieces;
         mutable bool piecesValid = false;
     };
     std::vector<Path> m_paths;
+    std::vector<Line> m_lines;
     std::vector<QPointF> m_points;
     std::vector<std::uint8_t> m_erased;
-    std::vector<std::uint32_t> m_pathOfPoint;
+    std::vector<std::uint32_t> m_lineOfPoint;
     std::vector<Chunk> m_chunks;
     bool m_anyErased = false;
 };

@@ -234,6 +234,7 @@ void PDFDrawer::pixelErase(const QPointF& viewPoint)
         PixelEraseEntry* raw = entry.get();
         m_pixelEraseIndex.emplace(annotation.get(), raw);
         m_pixelEraseOriginals.push_back(std::move(entry));
+        track->reached.push_back({ candidate.extent, candidate.halfWidth, raw });
         track->candidates.erase(track->candidates.begin() + std::ptrdiff_t(i));
         eraseRuns(raw->cutter, track->runs, raw->snapshot.bounds.topLeft(), raw->extent, distance);
         if (raw->cutter.anyErased() || raw->snapshot.paths.empty())
@@ -241,22 +242,20 @@ void PDFDrawer::pixelErase(const QPointF& viewPoint)
     }
 
     // The newest segment on every annotation of this page reached so far.
-    for (const auto& entry : m_pixelEraseOriginals) {
-        if (entry->snapshot.page != page)
-            continue;
-        const double distance = size + ink::halfLineWidth(*entry->snapshot.annotation);
-        const QPointF origin = entry->snapshot.bounds.topLeft();
-        bool changed;
+    const QRectF segment = segmentBox(a, b, 0);
+    for (const PageTrack::Reached& reached : track->reached) {
+        PixelEraseEntry* entry = reached.entry;
+        const double distance = size + reached.halfWidth;
+        bool changed = false;
         if (distance != entry->eraseDistance) {
             // Another erase size (the view zoomed): the marks of the whole track again.
             entry->cutter.reset();
             entry->eraseDistance = distance;
-            eraseRuns(entry->cutter, track->runs, origin, entry->extent, distance);
+            eraseRuns(entry->cutter, track->runs, entry->snapshot.bounds.topLeft(), entry->extent, distance);
             changed = true;
-        } else {
-            const QPointF la = a - origin;
-            const QPointF lb = b - origin;
-            changed = overlaps(segmentBox(la, lb, distance), entry->extent) && entry->cutter.erase(la, lb, distance);
+        } else if (overlaps(reached.extent.adjusted(-distance, -distance, distance, distance), segment)) {
+            const QPointF origin = entry->snapshot.bounds.topLeft();
+            changed = entry->cutter.erase(a - origin, b - origin, distance);
         }
         if (changed)
             applyPixelEraseEntry(*entry);

@@ -43,6 +43,13 @@ struct PDFDrawer::PageTrack {
     };
     std::vector<Candidate> candidates;
     double widestHalfWidth = 0;
+    // The annotations of this page the gesture reached, with what each step tests first.
+    struct Reached {
+        QRectF extent; // page points
+        double halfWidth = 0;
+        PixelEraseEntry* entry = nullptr;
+    };
+    std::vector<Reached> reached;
 };
 
 } // namespace sheaf

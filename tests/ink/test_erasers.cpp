@@ -263,7 +263,7 @@ private slots:
     }
 
     // A stroke drawn by the engine (a chain of two-point segments) cut in the middle keeps the
-    // segments on both sides; a written and reopened file shows it as two connected pieces.
+    // segments on each side together as one path; written and reopened it is two lines.
     void cuttingADrawnStroke()
     {
         Fixture f = open(file("drawn.pdf"), document({ {} }));
@@ -280,6 +280,8 @@ private slots:
         const auto stroke = inks(page)[0];
         for (QPointF p : inkPoints(*stroke))
             QVERIFY(std::abs(p.x() - 200) > 4 + 2.5 - 1e-9);
+        // The segments on each side stay together: two paths.
+        QCOMPARE(stroke->paths().size(), std::size_t(2));
         QString error;
         QVERIFY2(f.document->write(f.path, &error), qPrintable(error));
         auto reopened = PDFDocument::open(f.path);

@@ -224,16 +224,11 @@ private slots:
 
     // Ink the engine cannot use, from a file: a /Rect that is not a rectangle (missing, three
     // numbers, a name) or that is enormous, coordinates beyond any page, a stroke of an odd number
-    // of coordinates, an empty ink list, an enormous line width, more points than a stroke may
-    // hold. None is loaded (so none is hit, cut, selected, moved or rewritten); MuPDF draws them
+    // of coordinates, an empty ink list, an enormous line width. None is loaded (so none is hit, cut, selected, moved or rewritten); MuPDF draws them
     // as the file has them; after edits to the good stroke beside them the file keeps every one of
     // them as it was.
     void unusableInkFromFiles()
     {
-        QByteArray huge = "[";
-        for (int i = 0; i < 120000; ++i)
-            huge += QByteArray::number(100 + i % 50) + ' ' + QByteArray::number(100 + (i / 50) % 50) + ' ';
-        huge += "]";
         const std::vector<QByteArray> bad = {
             "<< /Type /Annot /Subtype /Ink /InkList [[10 10 20 20]] /C [1 0 0] >>", // no /Rect
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 100] /InkList [[10 10 20 20]] /C [1 0 0] >>",
@@ -244,7 +239,6 @@ private slots:
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [] >>",
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 10 20 20]] /BS << /W 99999999999 >> >>",
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 10 20 (x)]] >>",
-            "<< /Type /Annot /Subtype /Ink /Rect [0 0 200 200] /InkList [" + huge + "] >>",
             "<< /Type /Annot /Subtype /Highlight /Rect [0 0 100 100] /QuadPoints [0 0 1 1 2 2 3 99999999999] >>",
         };
         const int first = firstExtraObject(1);
@@ -296,6 +290,31 @@ private slots:
         auto reopened = PDFDocument::open(path);
         QCOMPARE(reopened->page(0)->annotations().size(), std::size_t(1));
         QVERIFY(!reopened->renderPagePixels(0, 0.5).isNull());
+    }
+
+    // An ink list of more points than a stroke may hold (a million) is not loaded and stays in the
+    // file as it is when the page is written.
+    void hugeInkList()
+    {
+        QByteArray huge = "[";
+        huge.reserve(4'100'000);
+        for (int i = 0; i <= 1'000'000; ++i)
+            huge += i % 2 ? "1 2 " : "3 4 ";
+        huge += "]";
+        const int first = firstExtraObject(1);
+        const stdfs::path path = file(QStringLiteral("huge.pdf"));
+        Fixture f = open(path,
+            document({ {} }, { "[" + QByteArray::number(first) + " 0 R]" },
+                { "<< /Type /Annot /Subtype /Ink /Rect [0 0 200 200] /InkList [" + huge + "] >>" }));
+        QVERIFY(f.page(0)->annotations().empty());
+        f.page(0)->addAnnotation(inkStroke({ { 10, 10 }, { 50, 50 } }));
+        const QByteArray before = pdftest::readFile(path);
+        QString error;
+        QVERIFY2(f.document->write(path, &error), qPrintable(error));
+        const QByteArray update = pdftest::readFile(path).mid(before.size());
+        QVERIFY(!update.contains("\n" + QByteArray::number(first) + " 0 obj"));
+        QVERIFY(update.contains(" " + QByteArray::number(first) + " 0 R"));
+        QCOMPARE(PDFDocument::open(path)->page(0)->annotations().size(), std::size_t(1));
     }
 
     // Unusable ink made in memory (non-finite or enormous bounds or points, an enormous width, more

@@ -34,22 +34,25 @@ enum Subtype { subtypeInk, subtypeHighlight, subtypeUnderline, subtypeStrikeOut,
 constexpr int maxAnnotationsPerPage = 20000;
 constexpr std::size_t maxInkPoints = 4u << 20;
 constexpr std::int64_t maxPicturePixels = 16 << 20;
-// What an annotation of the four subtypes may hold to be loaded: coordinates (rectangle, ink
-// points, quadrilaterals) finite and within maxCoordinate page points, a line width up to
-// maxLineWidth, at most maxPointsPerInk ink points. Anything else (damaged or hostile data) is left
-// in the file as it is: MuPDF draws it, nothing edits or rewrites it.
+// What an annotation of the four subtypes may hold to be loaded: coordinates (ink points,
+// quadrilaterals) finite and within maxCoordinate page points, a rectangle within that and the
+// room a stroke's width takes, a line width up to maxLineWidth, at most maxPointsPerInk ink points.
+// These are the limits of what the ink engine edits, so whatever it writes loads again. Anything
+// else (damaged or hostile data) is left in the file as it is: MuPDF draws it, nothing edits or
+// rewrites it.
 constexpr double maxCoordinate = 1.0e6;
 constexpr double maxLineWidth = 1000.0;
-constexpr int maxPointsPerInk = 100000;
+constexpr double maxRectCoordinate = maxCoordinate + maxLineWidth;
+constexpr int maxPointsPerInk = 1000000;
 
-// A number within the coordinates an annotation may use; 0 into *value and 0 returned otherwise.
-int mu_coordinate(fz_context* ctx, pdf_obj* obj, float* value)
+// A number within limit; 0 into *value and 0 returned otherwise.
+int mu_coordinate(fz_context* ctx, pdf_obj* obj, float* value, double limit = maxCoordinate)
 {
     *value = 0;
     if (!pdf_is_number(ctx, obj))
         return 0;
     const float v = pdf_to_real(ctx, obj);
-    if (!std::isfinite(v) || std::abs(v) > maxCoordinate)
+    if (!std::isfinite(v) || std::abs(v) > limit)
         return 0;
     *value = v;
     return 1;
@@ -132,16 +135,34 @@ void mu_loadPicture(fz_context* ctx, pdf_document* doc, pdf_obj* annot, RawAnnot
     }
 }
 
+// The page object of page `index` (a reference the caller drops): object *number when that is
+// still a page, otherwise looked up in the page tree (which takes time that grows with the index),
+// *number then set to its number.
+pdf_obj* mu_pageObject(fz_context* ctx, pdf_document* doc, int index, int* number)
+{
+    if (*number > 0 && *number < pdf_xref_len(ctx, doc)) {
+        pdf_obj* ref = pdf_new_indirect(ctx, doc, *number, 0);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Type)), PDF_NAME(Page)))
+            return ref;
+        pdf_drop_obj(ctx, ref);
+    }
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    *number = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : 0;
+    return pdf_keep_obj(ctx, page);
+}
+
 // Reads the annotations of the four subtypes on page `index` into *out. 0 on success.
-int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotations* out)
+int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, RawAnnotations* out)
 {
     int rc = 0;
     unsigned char* seen = nullptr; // a mark per object number already loaded
+    pdf_obj* page = nullptr;
     fz_var(rc);
     fz_var(seen);
+    fz_var(page);
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        page = mu_pageObject(ctx, doc, index, pageNumber);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int count = std::min(pdf_array_len(ctx, annots), maxAnnotationsPerPage);
         const int objects = pdf_xref_len(ctx, doc);
@@ -167,7 +188,7 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotat
             float corners[4] = {};
             int usable = pdf_array_len(ctx, rectObj) == 4;
             for (int k = 0; k < 4 && usable; ++k)
-                usable = mu_coordinate(ctx, pdf_array_get(ctx, rectObj, k), &corners[k]);
+                usable = mu_coordinate(ctx, pdf_array_get(ctx, rectObj, k), &corners[k], maxRectCoordinate);
             if (!usable)
                 continue;
             raw.rect = fz_make_rect(std::min(corners[0], corners[2]), std::min(corners[1], corners[3]),
@@ -257,6 +278,7 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotat
     fz_always(ctx)
     {
         fz_free(ctx, seen);
+        pdf_drop_obj(ctx, page);
     }
     fz_catch(ctx)
     {
@@ -438,9 +460,11 @@ pdf_obj* mu_annotationDict(
 // object number of specs[i]. Every other entry of Annots stays where it is. The new Annots array
 // is put in place last, so a failure leaves the page as it was (at most objects that nothing
 // refers to are left behind). 0 on success.
-int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const AnnotationSpec* specs, int count,
-    const int* removed, int removedCount, const int* kept, int keptCount, int* numbers, char* message)
+int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, const AnnotationSpec* specs,
+    int count, const int* removed, int removedCount, const int* kept, int keptCount, int* numbers, char* message)
 {
+    pdf_obj* page = nullptr;
+    fz_var(page);
     pdf_obj* annots = nullptr;
     pdf_obj* dict = nullptr;
     pdf_obj* ref = nullptr;
@@ -453,7 +477,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
     fz_var(rc);
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        page = mu_pageObject(ctx, doc, index, pageNumber);
         pdf_obj* pageRef = pdf_is_indirect(ctx, page) ? page : nullptr;
         pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int oldCount = pdf_array_len(ctx, old);
@@ -505,6 +529,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
         pdf_drop_obj(ctx, dict);
         pdf_drop_obj(ctx, ref);
         pdf_drop_obj(ctx, base);
+        pdf_drop_obj(ctx, page);
     }
     fz_catch(ctx)
     {
@@ -536,6 +561,35 @@ QByteArray point(QPointF p)
 // as a polyline of its own only when nothing continues from it.
 void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
 {
+    bool curves = false;
+    for (int i = 0; i < path.elementCount() && !curves; ++i)
+        curves = path.elementAt(i).isCurveTo();
+    if (!curves) {
+        // Lines only (every stroke the engine makes): walked directly, a move to where the
+        // polyline ends continuing it.
+        QPolygonF current;
+        auto finish = [&] {
+            if (current.size() >= 2) {
+                if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == current.first())
+                    lines.back() += current.mid(1);
+                else
+                    lines.push_back(current);
+            }
+            current.clear();
+        };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const QPointF p(e.x, e.y);
+            if (e.isMoveTo()) {
+                if (!current.isEmpty() && current.last() == p)
+                    continue;
+                finish();
+            }
+            current.append(p);
+        }
+        finish();
+        return;
+    }
     for (const QPolygonF& polygon : path.toSubpathPolygons()) {
         if (polygon.isEmpty())
             continue;
@@ -577,24 +631,52 @@ struct AnnotationData {
     std::string text;
 };
 
-// A number as the appearance streams write it (at most 4 decimals, no trailing zeros), appended.
+// A number as the appearance streams write it (rounded to 4 decimals, no trailing zeros),
+// appended; 0 for a number that is not finite.
 void appendNumber(std::string& text, double value)
 {
-    if (!std::isfinite(value))
-        value = 0;
-    char buffer[48];
-    int n = std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    if (n <= 0 || n >= int(sizeof buffer)) {
+    if (!std::isfinite(value)) {
         text += '0';
         return;
     }
-    while (n > 1 && buffer[n - 1] == '0')
-        --n;
-    if (n > 1 && buffer[n - 1] == '.')
-        --n;
-    if (n == 2 && buffer[0] == '-' && buffer[1] == '0') {
+    if (std::abs(value) >= 1e12) { // far beyond any page: the plain way
+        char wide[64];
+        const int n = std::snprintf(wide, sizeof wide, "%.0f", value);
+        text.append(wide, std::size_t(std::max(0, n)));
+        return;
+    }
+    const long long scaled = std::llround(std::abs(value) * 10000.0);
+    if (scaled == 0) {
         text += '0';
         return;
+    }
+    char buffer[32];
+    int n = 0;
+    long long whole = scaled / 10000;
+    int fraction = int(scaled % 10000);
+    if (value < 0)
+        buffer[n++] = '-';
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (d > 0)
+        buffer[n++] = digits[--d];
+    if (fraction > 0) {
+        buffer[n++] = '.';
+        int places = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        for (int p = places - 1; p >= 0; --p) {
+            int divisor = 1;
+            for (int k = 0; k < p; ++k)
+                divisor *= 10;
+            buffer[n++] = char('0' + (fraction / divisor) % 10);
+        }
     }
     text.append(buffer, std::size_t(n));
 }
@@ -948,8 +1030,9 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         for (const AnnotationData& item : data)
             specs.push_back(item.spec);
         std::vector<int> numbers(specs.size(), 0);
-        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, specs.data(), int(specs.size()), removed.data(),
-            int(removed.size()), kept.data(), int(kept.size()), numbers.data(), message);
+        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(),
+            int(specs.size()), removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(),
+            message);
         for (AnnotationData& item : data)
             pdf::dropImage(ctx, item.spec.picture);
         d.changed = true;
@@ -1009,7 +1092,7 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
     int rc;
     {
         std::lock_guard lock(core.mutex);
-        rc = mu_loadAnnotations(ctx, core.doc, d.index, &raw);
+        rc = mu_loadAnnotations(ctx, core.doc, d.index, &d.objectNumber, &raw);
     }
     if (rc != 0)
         qCDebug(pdfAnnotationLog, "the annotations of page %d could not all be read", d.index);
