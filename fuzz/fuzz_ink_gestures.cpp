@@ -39,7 +39,8 @@ double rawDouble(FuzzedDataProvider& in)
 {
     const auto bytes = in.ConsumeBytes<unsigned char>(sizeof(double));
     double value = 0;
-    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof(double)));
+    if (!bytes.empty())
+        std::memcpy(&value, bytes.data(), bytes.size());
     return value;
 }
 

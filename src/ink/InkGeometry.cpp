@@ -407,7 +407,10 @@ std::vector<QPainterPath> PathCutter::result() const
                         ++j;
                     if (j - i >= 2) {
                         const QPointF start = m_points[i];
-                        if (!open || start.x() != end.x() || start.y() != end.y()) {
+                        // Joined only behind a line: a move after a lone move would replace it.
+                        const bool joins = open && start.x() == end.x() && start.y() == end.y()
+                            && current.elementCount() >= 2 && current.elementAt(current.elementCount() - 1).isLineTo();
+                        if (!joins) {
                             if (open)
                                 path.pieces.push_back(current);
                             current = QPainterPath();

@@ -404,6 +404,28 @@ private slots:
         QVERIFY(!undo.canUndo());
     }
 
+    // Points that differ by less than the path's own rounding (two points of a path translated
+    // into place that a path built there would take for one): the cut keeps the same element
+    // points as cutting with the whole track, also where a piece ends in a lone point and the
+    // next piece starts there.
+    void nearlyEqualPoints()
+    {
+        QPainterPath local;
+        local.moveTo(0, 0);
+        local.lineTo(0, -5.5e-10);
+        local.moveTo(0, -5.5e-10);
+        local.lineTo(-1159, -520);
+        local.moveTo(-1159, -520);
+        local.lineTo(-1100, -520);
+        const QPainterPath path = local.translated(1159.7633136094673, 1159.7633136094673);
+        QCOMPARE(path.elementCount(), 6);
+        ink::PathCutter cutter({ path });
+        const QPointF far = path.currentPosition() - QPointF(30, 0);
+        QVERIFY(cutter.erase(far, far, 3));
+        const std::vector<std::vector<QPointF>> track = { { far } };
+        QVERIFY(ink::sameElementPoints(cutter.result(), ink::cutPaths({ path }, track, 3)));
+    }
+
     void stepsEqualTheWholeTrack_data()
     {
         QTest::addColumn<unsigned>("seed");

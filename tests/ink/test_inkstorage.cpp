@@ -374,6 +374,17 @@ private slots:
                 && same(b.height(), bounds[i].height()));
         }
         QVERIFY(bad[5]->paths().empty() || bad[5]->paths() == paths[5]);
+
+        // Written all the same (however a number that large is spelled out), the file opens and
+        // holds nothing unusable that would load.
+        add(QRectF(1e300, -1e300, 10, 10), polyline({ { 0, 0 }, { 10, 10 } }), 2);
+        const stdfs::path written = file(QStringLiteral("memory-written.pdf"));
+        QString error;
+        QVERIFY2(f.document->write(written, &error), qPrintable(error));
+        auto reopened = PDFDocument::open(written);
+        QVERIFY(reopened);
+        for (const auto& a : reopened->page(0)->annotations())
+            QVERIFY(ink::isUsableRect(a->bounds()));
     }
 };
 

@@ -639,10 +639,13 @@ void appendNumber(std::string& text, double value)
         text += '0';
         return;
     }
-    if (std::abs(value) >= 1e12) { // far beyond any page: the plain way
-        char wide[64];
+    if (std::abs(value) >= 1e12) { // far beyond any page: the plain way (up to 309 digits)
+        char wide[400];
         const int n = std::snprintf(wide, sizeof wide, "%.0f", value);
-        text.append(wide, std::size_t(std::max(0, n)));
+        if (n > 0 && n < int(sizeof wide))
+            text.append(wide, std::size_t(n));
+        else
+            text += '0';
         return;
     }
     const long long scaled = std::llround(std::abs(value) * 10000.0);
