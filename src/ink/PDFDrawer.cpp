@@ -11,6 +11,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <cmath>
+#include <utility>
 
 namespace sheaf {
 
@@ -18,12 +19,36 @@ PDFDrawer::PDFDrawer(const Tool& tool, PDFView* pdfView, UndoManager* undoManage
     : m_pdfView(pdfView)
     , m_undoManager(undoManager)
     , m_drawingTool(tool)
-{ }
+{
+    if (m_undoManager)
+        m_checkpoint = QObject::connect(m_undoManager, &UndoManager::checkpoint, m_undoManager, [this] { undoCheckpoint(); });
+}
 
 PDFDrawer::~PDFDrawer()
 {
+    QObject::disconnect(m_checkpoint);
     if (m_selectionLayer && m_pdfView)
         m_pdfView->removeOverlayLayer(m_selectionLayer.get());
+}
+
+void PDFDrawer::undoCheckpoint()
+{
+    // Only between groups (an undo or redo about to start, or another edit's first registration),
+    // never for the engine's own registrations.
+    if (m_registering || m_undoManager->groupingLevel() != 0 || m_undoManager->isUndoing() || m_undoManager->isRedoing())
+        return;
+    const bool editing = m_isPixelErasing || !m_strokeErasures.empty() || m_lassoPhase == LassoPhase::moving
+        || (m_gestureActive && m_drawingTool.is(Tool::Kind::eraser));
+    if (!editing)
+        return;
+    if (m_isPixelErasing) {
+        commitPixelErase();
+        m_isPixelErasing = false;
+    }
+    commitStrokeErase();
+    if (m_lassoPhase == LassoPhase::moving)
+        commitLassoMove();
+    m_interrupted = m_gestureActive;
 }
 
 void PDFDrawer::setDrawingTool(const Tool& tool)
@@ -79,6 +104,8 @@ void PDFDrawer::gestureBegan(const QPointF& point)
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
         return;
     m_lastGesturePoint = point;
+    m_interrupted = false;
+    m_gestureActive = !m_drawingTool.is(Tool::Kind::ruler);
     switch (m_drawingTool.kind()) {
     case Tool::Kind::ruler:
         return;
@@ -112,7 +139,7 @@ void PDFDrawer::gestureBegan(const QPointF& point)
 
 void PDFDrawer::gestureMoved(const QPointF& point)
 {
-    if (m_drawingTool.is(Tool::Kind::ruler) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (m_drawingTool.is(Tool::Kind::ruler) || m_interrupted || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return;
     m_lastGesturePoint = point;
     if (m_lassoPhase == LassoPhase::selecting) {
@@ -139,6 +166,11 @@ void PDFDrawer::gestureEnded(const QPointF& endPoint)
 {
     if (m_drawingTool.is(Tool::Kind::ruler))
         return;
+    m_gestureActive = false;
+    if (std::exchange(m_interrupted, false)) {
+        m_lastGesturePoint.reset();
+        return;
+    }
     QPointF point = endPoint;
     if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
         // No usable last point: the gesture ends where it last was.
@@ -179,6 +211,8 @@ void PDFDrawer::gestureEnded(const QPointF& endPoint)
 void PDFDrawer::gestureCancelled()
 {
     m_lastGesturePoint.reset();
+    m_gestureActive = false;
+    m_interrupted = false;
     if (m_isPixelErasing) {
         commitPixelErase();
         m_isPixelErasing = false;
@@ -279,11 +313,7 @@ void PDFDrawer::commitStroke(const QPainterPath& path, PDFPage* page)
     annotation->setBorder(PDFBorder { ink.width });
     annotation->addBezierPath(path.translated(-bounds.topLeft()));
     page->addAnnotation(annotation);
-    if (!m_undoManager)
-        return;
-    m_undoManager->beginUndoGrouping();
-    ink::registerRemovalUndo(m_undoManager, page, annotation);
-    m_undoManager->endUndoGrouping();
+    registerGroup([&] { ink::registerRemovalUndo(m_undoManager, page, annotation); });
 }
 
 namespace ink {

@@ -169,6 +169,12 @@ private:
     PDFPage* pageAt(const QPointF& viewPoint) const;
     std::optional<QPointF> toPage(const QPointF& viewPoint, const PDFPage* page) const;
     void finishLeftoverGesture();
+    // Registers the undo actions that f registers as one group.
+    template <typename F>
+    void registerGroup(F&& f);
+    // The undo manager is about to undo or redo (or another edit begins) while a gesture runs: the
+    // gesture's changes so far get their undo step first, and the erase or drag ends there.
+    void undoCheckpoint();
 
     std::optional<QPainterPath> m_path;
     std::shared_ptr<PDFAnnotation> m_currentAnnotation;
@@ -200,6 +206,13 @@ private:
     Tool m_drawingTool;
     // The last finite point of the running gesture (a touch-up without one ends there).
     std::optional<QPointF> m_lastGesturePoint;
+    bool m_registering = false;
+    // A gesture is running (from its touch-down to its touch-up or cancellation).
+    bool m_gestureActive = false;
+    // An undo or redo came in the middle of the running erase or drag: the rest of the gesture
+    // does nothing.
+    bool m_interrupted = false;
+    QMetaObject::Connection m_checkpoint;
 };
 
 } // namespace sheaf

@@ -108,12 +108,10 @@ void PDFDrawer::commitStrokeErase()
     if (m_strokeErasures.empty())
         return;
     const auto erasures = std::exchange(m_strokeErasures, {});
-    if (!m_undoManager)
-        return;
-    m_undoManager->beginUndoGrouping();
-    for (const auto& [page, annotation] : erasures)
-        ink::registerAdditionUndo(m_undoManager, page, annotation);
-    m_undoManager->endUndoGrouping();
+    registerGroup([&] {
+        for (const auto& [page, annotation] : erasures)
+            ink::registerAdditionUndo(m_undoManager, page, annotation);
+    });
 }
 
 // --- pixel eraser -------------------------------------------------------------------------------
@@ -298,12 +296,12 @@ void PDFDrawer::commitPixelErase()
     m_pageTracks.clear();
     m_lastEraseViewPoint.reset();
     m_lastErasePage = nullptr;
-    if (changes.empty() || !m_undoManager)
+    if (changes.empty())
         return;
-    m_undoManager->beginUndoGrouping();
-    for (const auto& change : changes)
-        ink::registerRestoreUndo(m_undoManager, change, true);
-    m_undoManager->endUndoGrouping();
+    registerGroup([&] {
+        for (const auto& change : changes)
+            ink::registerRestoreUndo(m_undoManager, change, true);
+    });
 }
 
 } // namespace sheaf

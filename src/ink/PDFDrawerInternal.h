@@ -5,6 +5,7 @@
 
 #include "ink/InkGeometry.h"
 #include "ink/PDFDrawer.h"
+#include "platform/undo/UndoManager.h"
 
 #include <QColor>
 
@@ -19,6 +20,18 @@ QColor colorWithOpacity(const QColor& color, double opacity);
 bool containsInclusive(const QRectF& rect, const QPointF& p);
 
 } // namespace ink
+
+template <typename F>
+void PDFDrawer::registerGroup(F&& f)
+{
+    if (!m_undoManager)
+        return;
+    m_registering = true;
+    m_undoManager->beginUndoGrouping();
+    f();
+    m_undoManager->endUndoGrouping();
+    m_registering = false;
+}
 
 // One annotation the running pixel-erase gesture reached: its snapshot, and its paths flattened
 // once with a mark per sample point the track has reached.

@@ -145,14 +145,14 @@ void PDFDrawer::commitLassoMove()
     m_lassoMoveOrigins.clear();
     m_lastPagePoint.reset();
     m_lassoPhase = LassoPhase::inactive;
-    if (moves.empty() || !m_undoManager)
+    if (moves.empty())
         return;
-    m_undoManager->beginUndoGrouping();
-    for (const LassoMove& move : moves) {
-        if (PDFPage* page = move.annotation->page())
-            ink::registerBoundsUndo(m_undoManager, page, move.annotation, move.originalBounds, move.updatedBounds);
-    }
-    m_undoManager->endUndoGrouping();
+    registerGroup([&] {
+        for (const LassoMove& move : moves) {
+            if (PDFPage* page = move.annotation->page())
+                ink::registerBoundsUndo(m_undoManager, page, move.annotation, move.originalBounds, move.updatedBounds);
+        }
+    });
 }
 
 void PDFDrawer::cancelLassoMove()

@@ -322,6 +322,46 @@ private slots:
         QCOMPARE(whole->page(), page);
     }
 
+    // Undo pressed while a finger still erases: the gesture's changes so far become an undo step
+    // first, so that the undo takes them back (and nothing is left changed without a way back);
+    // the rest of the gesture erases nothing more.
+    void undoWhileErasing()
+    {
+        Fixture f = open(file("midway.pdf"), document({ {} }));
+        PDFPage* page = f.page(0);
+        UndoManager undo;
+        auto first = inkStroke({ { 50, 100 }, { 350, 100 } });
+        auto second = inkStroke({ { 50, 200 }, { 350, 200 } });
+        page->addAnnotation(first);
+        page->addAnnotation(second);
+        PDFDrawer drawer(Tool::pixelEraser(4), f.view.get(), &undo);
+        drawer.gestureBegan(f.fromPage(0, { 200, 50 }));
+        drawer.gestureMoved(f.fromPage(0, { 200, 150 }));
+        QCOMPARE(first->paths().size(), std::size_t(2));
+        QVERIFY(undo.canUndo() || drawer.isPixelErasing());
+        undo.undo();
+        QVERIFY(!drawer.isPixelErasing());
+        QCOMPARE(first->paths().size(), std::size_t(1));
+        drawer.gestureMoved(f.fromPage(0, { 200, 250 }));
+        drawer.gestureEnded(f.fromPage(0, { 200, 260 }));
+        QCOMPARE(second->paths().size(), std::size_t(1));
+        QVERIFY(!undo.canUndo());
+
+        // The stroke eraser likewise.
+        drawer.setDrawingTool(Tool::eraser());
+        drawer.gestureBegan(f.fromPage(0, { 200, 100 }));
+        QVERIFY(!first->page());
+        undo.undo();
+        QCOMPARE(first->page(), page);
+        drawer.gestureMoved(f.fromPage(0, { 200, 100 }));
+        drawer.gestureEnded(f.fromPage(0, { 200, 100 }));
+        QVERIFY(!undo.canUndo());
+        QCOMPARE(first->page(), page);
+        // The next gesture erases again.
+        gesture(drawer, { f.fromPage(0, { 200, 100 }) });
+        QVERIFY(!first->page());
+    }
+
     // A placed signature (no paths) goes as soon as the track comes within the erase distance of
     // its bounds, and undo brings it back.
     void pixelEraserAndPictures()
