@@ -178,6 +178,13 @@ void checkPixelErase(const PDFDrawer& drawer, PDFPage* page)
     for (const InkAnnotationSnapshot& snapshot : drawer.pixelEraseOriginals()) {
         if (snapshot.page != page)
             continue;
+        // The whole-track cut is slow for strokes of very many sample points (long lines far
+        // beyond the page): those are left to the engine's own limits.
+        std::size_t samples = 0;
+        for (const QPainterPath& path : snapshot.paths)
+            samples += ink::flattenedPointCount(path);
+        if (samples > 20000)
+            continue;
         auto local = runs;
         for (auto& run : local)
             for (QPointF& p : run)

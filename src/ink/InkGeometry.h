@@ -24,7 +24,7 @@ namespace ink {
 // Annotations beyond them (other producers' damaged or hostile data) are left alone.
 inline constexpr double maxCoordinate = 1.0e6;
 inline constexpr double maxLineWidth = 1000.0;
-inline constexpr std::size_t maxFlattenedPoints = 1'000'000;
+inline constexpr std::size_t maxFlattenedPoints = 100'000;
 
 // Whether a point's coordinates are finite and within maxCoordinate.
 bool isUsablePoint(QPointF p);
