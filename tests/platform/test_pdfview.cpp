@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(overlay.count(), 4);
         QVERIFY(view.overlayLayers().empty());
 
-        struct Recognizer : PDFTouchRecognizer {
+        struct : PDFTouchRecognizer {
             void touchesBegan(const std::vector<PDFTouch>&, int) override { }
             void touchesMoved(const std::vector<PDFTouch>&) override { }
             void touchesEnded(const std::vector<PDFTouch>&) override { }

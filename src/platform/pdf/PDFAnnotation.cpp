@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sheaf {
 
@@ -125,11 +126,12 @@ void PDFAnnotation::draw(QPainter& painter, PDFDisplayBox) const
     } else if (m_type == QLatin1String("Underline") || m_type == QLatin1String("StrikeOut")) {
         const bool under = m_type == QLatin1String("Underline");
         for (const QPolygonF& q : pageQuads(*this)) {
-            const QRectF box = q.boundingRect();
-            const double thickness = markupLineWidth(box.height());
-            const double y = under ? box.top() + thickness / 2 : box.center().y();
+            double thickness = 0;
+            const QLineF stroke = markupStroke(q, under, &thickness);
+            if (stroke.isNull())
+                continue;
             painter.setPen(QPen(m_color, thickness, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+            painter.drawLine(stroke);
         }
     }
     painter.restore();
@@ -138,6 +140,22 @@ void PDFAnnotation::draw(QPainter& painter, PDFDisplayBox) const
 double markupLineWidth(double lineHeight)
 {
     return std::max(1.0, lineHeight / 12.0);
+}
+
+QLineF markupStroke(const QPolygonF& quad, bool underline, double* thickness)
+{
+    if (quad.size() != 4)
+        return {};
+    const QPointF ul = quad[0], ur = quad[1], ll = quad[2], lr = quad[3];
+    const QPointF up = ul - ll;
+    const double height = std::hypot(up.x(), up.y());
+    const double width = markupLineWidth(height);
+    if (thickness)
+        *thickness = width;
+    if (!underline)
+        return QLineF((ul + ll) / 2, (ur + lr) / 2);
+    const double t = height > 0 ? width / 2 / height : 0;
+    return QLineF(ll + (ul - ll) * t, lr + (ur - lr) * t);
 }
 
 std::optional<QColor> markupColor(const QString& subtype)

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLatin1String>
+#include <QLineF>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -119,6 +120,12 @@ std::optional<QColor> markupColor(const QString& subtype);
 
 // The thickness of an underline or strike-out line over a line of text lineHeight points high.
 double markupLineWidth(double lineHeight);
+
+// The line an underline (underline true) or a strike-out draws over a quadrilateral of text given
+// as upper left, upper right, lower left, lower right (page points, in the text's own orientation),
+// and its thickness: an underline runs along the lower edge, half its thickness inside, a
+// strike-out through the middle. A null line for a quadrilateral without four corners.
+QLineF markupStroke(const QPolygonF& quad, bool underline, double* thickness);
 
 // Whether an annotation is of a subtype, given with or without its leading slash.
 bool isAnnotationOfSubtype(const PDFAnnotation& annotation, const QString& subtype);

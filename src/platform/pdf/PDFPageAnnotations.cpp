@@ -842,11 +842,9 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, fz_context*
             if (spec.subtype == subtypeHighlight) {
                 ap += point(q[0]) + " m " + point(q[1]) + " l " + point(q[3]) + " l " + point(q[2]) + " l h f\n";
             } else {
-                const QRectF box = q.boundingRect();
-                const double thickness = markupLineWidth(box.height());
-                const double y = spec.subtype == subtypeUnderline ? box.top() + thickness / 2 : box.center().y();
-                ap += number(thickness) + " w " + point(QPointF(box.left(), y)) + " m " + point(QPointF(box.right(), y))
-                    + " l S\n";
+                double thickness = 0;
+                const QLineF stroke = markupStroke(q, spec.subtype == subtypeUnderline, &thickness);
+                ap += number(thickness) + " w " + point(stroke.p1()) + " m " + point(stroke.p2()) + " l S\n";
             }
         }
         spec.rect = toFzRect(rect);

@@ -49,6 +49,35 @@ QRectF PDFSelection::boundsForPage(const PDFPage* page) const
     return bounds;
 }
 
+QPolygonF PDFSelection::quadrilateralForPage(const PDFPage* page) const
+{
+    const QRectF b = boundsForPage(page);
+    if (b.isNull())
+        return {};
+    int direction = 0;
+    for (const Part& part : m_parts) {
+        if (part.page == page && !part.spans.empty()) {
+            direction = part.text->lineDirection(part.text->lines[std::size_t(part.spans.front().first)]);
+            break;
+        }
+    }
+    // In page points y grows upwards: the rectangle's top() is its lowest edge.
+    const double x0 = b.left();
+    const double x1 = b.right();
+    const double y0 = b.top();
+    const double y1 = b.bottom();
+    switch (direction) {
+    case 1: // reads upwards: the text's top lies at the smallest x
+        return QPolygonF({ QPointF(x0, y0), QPointF(x0, y1), QPointF(x1, y0), QPointF(x1, y1) });
+    case 2: // upside down
+        return QPolygonF({ QPointF(x1, y0), QPointF(x0, y0), QPointF(x1, y1), QPointF(x0, y1) });
+    case 3: // reads downwards: the text's top lies at the largest x
+        return QPolygonF({ QPointF(x1, y1), QPointF(x1, y0), QPointF(x0, y1), QPointF(x0, y0) });
+    default:
+        return QPolygonF({ QPointF(x0, y1), QPointF(x1, y1), QPointF(x0, y0), QPointF(x1, y0) });
+    }
+}
+
 QString PDFSelection::string() const
 {
     QString text;

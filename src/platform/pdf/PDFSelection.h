@@ -8,6 +8,7 @@
 
 #include "platform/pdf/PDFAnnotation.h"
 
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -26,6 +27,14 @@ struct PDFPageText {
     std::vector<QRectF> boxes;
     std::vector<int> lines;
     int lineCount = 0;
+    // The direction each line's text runs in, in page points: 0 along +x (left to right on an
+    // upright page), 1 along +y, 2 along -x, 3 along -y. Empty or short means along +x.
+    std::vector<unsigned char> lineDirections;
+
+    int lineDirection(int line) const
+    {
+        return line >= 0 && std::size_t(line) < lineDirections.size() ? lineDirections[std::size_t(line)] : 0;
+    }
 
     int size() const { return int(chars.size()); }
 };
@@ -42,6 +51,10 @@ public:
     // The smallest rectangle around the selected characters of page (page points); empty when the
     // selection has none there.
     QRectF boundsForPage(const PDFPage* page) const;
+    // The same bounds as a quadrilateral whose corners follow the text as it reads (the direction of
+    // the first selected line on the page): upper left, upper right, lower left, lower right. Empty
+    // when the selection has nothing on page.
+    QPolygonF quadrilateralForPage(const PDFPage* page) const;
     // The selected text; lines are separated by a line feed.
     QString string() const;
     // One selection for each line of text the selection touches, in order.

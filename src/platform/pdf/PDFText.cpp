@@ -52,6 +52,9 @@ int mu_extractText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* coo
                     continue;
                 for (fz_stext_line* l = block->u.t.first_line; l; l = l->next) {
                     bool any = false;
+                    const fz_point dir = fz_transform_vector(l->dir, toPage);
+                    const unsigned char direction
+                        = std::abs(dir.x) >= std::abs(dir.y) ? (dir.x >= 0 ? 0 : 2) : (dir.y >= 0 ? 1 : 3);
                     for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
                         const fz_rect r = fz_rect_from_quad(fz_transform_quad(ch->quad, toPage));
                         out->chars.push_back(char32_t(ch->c));
@@ -59,8 +62,10 @@ int mu_extractText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* coo
                         out->lines.push_back(line);
                         any = true;
                     }
-                    if (any)
+                    if (any) {
+                        out->lineDirections.push_back(direction);
                         ++line;
+                    }
                 }
             }
             out->lineCount = line;
@@ -94,6 +99,7 @@ bool extractPageText(fz_context* ctx, pdf_document* doc, int index, fz_cookie* c
     text.chars.clear();
     text.boxes.clear();
     text.lines.clear();
+    text.lineDirections.clear();
     text.lineCount = 0;
     return mu_extractText(ctx, doc, index, cookie, &text) == 0;
 }
