@@ -87,10 +87,9 @@ PDFKitView::~PDFKitView()
     }
 }
 
-void PDFKitView::setMarkupAnnotator(PDFGestureRecognizerDelegate* annotator, std::function<void(Tools)> setAnnotatorTool)
+void PDFKitView::setMarkupAnnotator(PDFGestureAnnotator* annotator)
 {
     m_annotator = annotator;
-    m_setAnnotatorTool = std::move(setAnnotatorTool);
 }
 
 void PDFKitView::setSignatureRecognizer(PDFTouchRecognizer* recognizer)
@@ -195,8 +194,8 @@ void PDFKitView::updateView(std::optional<Tools> tool, bool isSearching)
         m_pdfView->addGestureRecognizer(&m_recognizer);
         m_recognizer.gestureDelegate = m_annotator;
         m_recognizer.isDrawingEnabled = true;
-        if (m_setAnnotatorTool)
-            m_setAnnotatorTool(*tool);
+        if (m_annotator)
+            m_annotator->setTool(*tool);
         m_picker.setVisible(false);
         return;
     }

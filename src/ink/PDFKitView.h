@@ -13,6 +13,7 @@
 #include "ink/PDFDrawer.h"
 #include "ink/PDFGestureRecognizer.h"
 #include "ink/ToolPicker.h"
+#include "viewer/PDFGestureAnnotator.h"
 #include "viewer/Tools.h"
 
 #include <QObject>
@@ -79,10 +80,11 @@ public:
     PDFKitViewCoordinator* coordinator() { return &m_coordinator; }
     const std::optional<Tool>& lastSelectedTool() const { return m_lastSelectedTool; }
 
-    // The text-markup annotator single touches go to for the markup tools, and how its tool is set;
-    // the signature recognizer attached for the signature tool. Not owned; set by the viewer before
-    // the first updateView().
-    void setMarkupAnnotator(PDFGestureRecognizerDelegate* annotator, std::function<void(Tools)> setAnnotatorTool);
+    // The text-markup annotator single touches go to for the markup tools, and the signature
+    // recognizer attached for the signature tool. Not owned; set by the viewer before the first
+    // updateView().
+    void setMarkupAnnotator(PDFGestureAnnotator* annotator);
+    PDFGestureAnnotator* markupAnnotator() const { return m_annotator; }
     void setSignatureRecognizer(PDFTouchRecognizer* recognizer);
 
     // Making the view (once): the PDF view scales to fit, and the engine takes the last tool taken
@@ -112,8 +114,7 @@ private:
     PDFDrawer m_drawer;
     std::optional<Tool> m_lastSelectedTool;
     PDFKitViewCoordinator m_coordinator;
-    PDFGestureRecognizerDelegate* m_annotator = nullptr;
-    std::function<void(Tools)> m_setAnnotatorTool;
+    PDFGestureAnnotator* m_annotator = nullptr;
     PDFTouchRecognizer* m_signatureRecognizer = nullptr;
 };
 

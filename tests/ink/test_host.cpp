@@ -323,27 +323,27 @@ private slots:
 
     // Annotate routes single touches to the engine: a drag draws a stroke; with the ruler item
     // selected the engine's tool is the ruler and touches draw nothing; touches that start on the
-    // shown ruler never reach the engine; leaving for highlight hands touches to the annotator.
+    // shown ruler never reach the engine; leaving straight for highlight (the ruler item still
+    // selected) lets a drag mark up text.
     void routing()
     {
-        Fixture f = open(file("routing.pdf"), document({ { QRectF(0, 0, 600, 800) } }));
-        f.view->setViewSize(QSizeF(616, 816));
+        Fixture f = open(file("routing.pdf"), pdftest::textDocument(2));
+        f.view->setViewSize(QSizeF(616, 616));
         UndoManager undo;
         PDFKitView host(f.view.get(), &undo, nullptr);
-        Recorder annotator;
-        std::vector<Tools> annotatorTools;
-        host.setMarkupAnnotator(&annotator, [&](Tools tool) { annotatorTools.push_back(tool); });
+        PDFGestureAnnotator annotator(f.view.get(), &undo);
+        host.setMarkupAnnotator(&annotator);
         host.makeView();
         host.updateView(Tools::annotate, false);
         QCOMPARE(f.view->gestureRecognizers(), std::vector<PDFTouchRecognizer*> { host.gestureRecognizer() });
-        drag(*f.view, line(f.shown(0, { 50, 600 }), f.shown(0, { 150, 620 }), 4));
+        drag(*f.view, line(f.fromPage(0, { 20, 150 }), f.fromPage(0, { 70, 140 }), 4));
         QCOMPARE(f.page(0)->annotations().size(), std::size_t(1));
 
         host.picker()->setSelectedItem(ToolPicker::Item::ruler);
         QVERIFY(host.pdfDrawer()->drawingTool().is(Tool::Kind::ruler));
         QVERIFY(!host.gestureRecognizer()->isDrawingEnabled);
         QVERIFY(host.annotationRuler()->isShown());
-        drag(*f.view, line(f.shown(0, { 50, 700 }), f.shown(0, { 150, 720 }), 4));
+        drag(*f.view, line(f.fromPage(0, { 20, 100 }), f.fromPage(0, { 70, 90 }), 4));
         QCOMPARE(f.page(0)->annotations().size(), std::size_t(1));
 
         // Back to the pen with the ruler switched on: a drag that starts on the ruler draws nothing,
@@ -358,15 +358,19 @@ private slots:
         QCOMPARE(f.page(0)->annotations().size(), std::size_t(2));
         QCOMPARE(f.page(0)->annotations()[1]->bounds().height(), 0.0);
 
-        // Straight to highlight with the ruler item selected: touches go to the annotator.
+        // Straight to highlight with the ruler item selected: a drag over a line of text marks it.
         host.picker()->setSelectedItem(ToolPicker::Item::ruler);
         host.updateView(Tools::highlight, false);
-        QCOMPARE(annotatorTools, std::vector { Tools::highlight });
+        QCOMPARE(annotator.tool(), std::optional<Tools>(Tools::highlight));
         QVERIFY(host.gestureRecognizer()->isDrawingEnabled);
         QVERIFY(!host.picker()->isVisible());
-        drag(*f.view, { QPointF(100, 100), QPointF(200, 100) });
-        QCOMPARE(annotator.calls, (QStringList { "began 100,100", "ended 200,100" }));
-        QCOMPARE(f.page(0)->annotations().size(), std::size_t(2));
+        QVERIFY(!host.annotationRuler()->isShown());
+        drag(*f.view, line(f.fromPage(0, { 21, 234 }), f.fromPage(0, { 100, 234 }), 5));
+        int highlights = 0;
+        for (const auto& a : f.page(0)->annotations())
+            highlights += a->type() == QLatin1String("Highlight") ? 1 : 0;
+        QCOMPARE(highlights, 1);
+        QCOMPARE(inks(f.page(0)).size(), std::size_t(2));
 
         // No tool: no recognizer, no picker, no ruler, no selection.
         host.updateView(std::nullopt, false);
