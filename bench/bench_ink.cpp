@@ -62,8 +62,7 @@ struct Samples {
     std::vector<double> us;
     std::vector<double> cpu;
 
-    template <typename F>
-    void time(F&& f)
+    template <typename F> void time(F&& f)
     {
         const double cpuStart = threadCpuMicroseconds();
         const auto start = Clock::now();
@@ -472,11 +471,12 @@ stdfs::path twentyThousandInks()
         const double y = 20 + (i / 140) * 5;
         const QByteArray r = QByteArray::number(x) + ' ' + QByteArray::number(y) + ' ' + QByteArray::number(x + 3) + ' '
             + QByteArray::number(y + 3);
-        annotations.push_back("<< /Type /Annot /Subtype /Ink /Rect [" + r + "] /InkList [[" + QByteArray::number(x + 0.5)
-            + ' ' + QByteArray::number(y + 0.5) + ' ' + QByteArray::number(x + 2.5) + ' ' + QByteArray::number(y + 2.5)
-            + "]] /C [0 0 1] /BS << /W 1 >> /AP << /N " + QByteArray::number(first + 20000 + i) + " 0 R >> >>");
-        const QByteArray drawing = "0 0 1 RG 1 w " + QByteArray::number(x + 0.5) + ' ' + QByteArray::number(y + 0.5) + " m "
-            + QByteArray::number(x + 2.5) + ' ' + QByteArray::number(y + 2.5) + " l S";
+        annotations.push_back("<< /Type /Annot /Subtype /Ink /Rect [" + r + "] /InkList [["
+            + QByteArray::number(x + 0.5) + ' ' + QByteArray::number(y + 0.5) + ' ' + QByteArray::number(x + 2.5) + ' '
+            + QByteArray::number(y + 2.5) + "]] /C [0 0 1] /BS << /W 1 >> /AP << /N "
+            + QByteArray::number(first + 20000 + i) + " 0 R >> >>");
+        const QByteArray drawing = "0 0 1 RG 1 w " + QByteArray::number(x + 0.5) + ' ' + QByteArray::number(y + 0.5)
+            + " m " + QByteArray::number(x + 2.5) + ' ' + QByteArray::number(y + 2.5) + " l S";
         appearances.push_back("<< /Type /XObject /Subtype /Form /BBox [" + r + "] /Length "
             + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
     }
@@ -542,7 +542,8 @@ void BM_Baseline_mutool_draw_20000(benchmark::State& state)
         QProcess process;
         process.start(mutool,
             { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("-F"), QStringLiteral("pnm"), QString::fromStdString(source.string()), QStringLiteral("1") });
+                QStringLiteral("-F"), QStringLiteral("pnm"), QString::fromStdString(source.string()),
+                QStringLiteral("1") });
         process.waitForFinished(-1);
     }
 }

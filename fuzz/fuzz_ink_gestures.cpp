@@ -81,7 +81,8 @@ std::string pdfFile(FuzzedDataProvider& in)
 {
     const int rotation = 90 * in.ConsumeIntegralInRange(0, 3);
     const int count = in.ConsumeIntegralInRange(0, maxAnnotations);
-    std::vector<std::string> objects = { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>" };
+    std::vector<std::string> objects
+        = { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>" };
     std::string annots;
     for (int i = 0; i < count; ++i)
         annots += std::to_string(4 + i) + " 0 R ";
@@ -136,7 +137,8 @@ std::shared_ptr<PDFAnnotation> memoryInk(FuzzedDataProvider& in)
     const QRectF bounds(coordinate(in), coordinate(in), coordinate(in) / 4, coordinate(in) / 4);
     auto annotation = std::make_shared<PDFAnnotation>(bounds, PDFAnnotationSubtype::ink);
     if (in.ConsumeBool())
-        annotation->setBorder(PDFBorder { in.ConsumeBool() ? rawDouble(in) : in.ConsumeFloatingPointInRange(0.0, 30.0) });
+        annotation->setBorder(
+            PDFBorder { in.ConsumeBool() ? rawDouble(in) : in.ConsumeFloatingPointInRange(0.0, 30.0) });
     annotation->setColor(Qt::black);
     const int paths = in.ConsumeIntegralInRange(0, maxPaths);
     for (int p = 0; p < paths; ++p) {
@@ -217,8 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FuzzedDataProvider in(data, size);
     const std::string file = pdfFile(in);
-    const std::string path = fuzzsupport::writeInput(
-        "ink", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    const std::string path
+        = fuzzsupport::writeInput("ink", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     if (path.empty())
         return 0;
     auto document = PDFDocument::open(path);

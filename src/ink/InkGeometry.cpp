@@ -37,13 +37,13 @@ QPointF cubicPoint(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
     const double b = 3 * u * u * t;
     const double c = 3 * u * t * t;
     const double d = t * t * t;
-    return QPointF(a * p0.x() + b * p1.x() + c * p2.x() + d * p3.x(), a * p0.y() + b * p1.y() + c * p2.y() + d * p3.y());
+    return QPointF(
+        a * p0.x() + b * p1.x() + c * p2.x() + d * p3.x(), a * p0.y() + b * p1.y() + c * p2.y() + d * p3.y());
 }
 
 // Walks the elements of a path as flattenPath describes, handing each polyline to `line` once it
 // ends (two points or more).
-template <typename Line>
-void walk(const QPainterPath& path, Line&& line)
+template <typename Line> void walk(const QPainterPath& path, Line&& line)
 {
     QPolygonF current;
     bool hasPrevious = false;
@@ -65,7 +65,8 @@ void walk(const QPainterPath& path, Line&& line)
                     current.append(point);
                 } else {
                     const double t = double(k) / double(n);
-                    current.append(QPointF(start.x() + (point.x() - start.x()) * t, start.y() + (point.y() - start.y()) * t));
+                    current.append(
+                        QPointF(start.x() + (point.x() - start.x()) * t, start.y() + (point.y() - start.y()) * t));
                 }
             }
         } else if (e.isCurveTo() && i + 2 < count) {
@@ -74,9 +75,9 @@ void walk(const QPainterPath& path, Line&& line)
             const QPointF endPoint(end.x, end.y);
             const QPointF start = hasPrevious ? previous : endPoint;
             for (int k = 1; k <= curveSteps; ++k)
-                current.append(k == curveSteps ? endPoint
-                                               : cubicPoint(start, point, QPointF(c2.x, c2.y), endPoint,
-                                                   double(k) / curveSteps));
+                current.append(k == curveSteps
+                        ? endPoint
+                        : cubicPoint(start, point, QPointF(c2.x, c2.y), endPoint, double(k) / curveSteps));
             previous = endPoint;
             hasPrevious = true;
             i += 2;

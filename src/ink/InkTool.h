@@ -23,8 +23,7 @@ struct InkParameters {
 
     friend bool operator==(const InkParameters& a, const InkParameters& b)
     {
-        return a.type == b.type && a.width == b.width && a.opacity == b.opacity
-            && a.color.rgba64() == b.color.rgba64();
+        return a.type == b.type && a.width == b.width && a.opacity == b.opacity && a.color.rgba64() == b.color.rgba64();
     }
 };
 

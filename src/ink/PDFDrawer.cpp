@@ -21,7 +21,8 @@ PDFDrawer::PDFDrawer(const Tool& tool, PDFView* pdfView, UndoManager* undoManage
     , m_drawingTool(tool)
 {
     if (m_undoManager)
-        m_checkpoint = QObject::connect(m_undoManager, &UndoManager::checkpoint, m_undoManager, [this] { undoCheckpoint(); });
+        m_checkpoint
+            = QObject::connect(m_undoManager, &UndoManager::checkpoint, m_undoManager, [this] { undoCheckpoint(); });
 }
 
 PDFDrawer::~PDFDrawer()
@@ -35,7 +36,8 @@ void PDFDrawer::undoCheckpoint()
 {
     // Only between groups (an undo or redo about to start, or another edit's first registration),
     // never for the engine's own registrations.
-    if (m_registering || m_undoManager->groupingLevel() != 0 || m_undoManager->isUndoing() || m_undoManager->isRedoing())
+    if (m_registering || m_undoManager->groupingLevel() != 0 || m_undoManager->isUndoing()
+        || m_undoManager->isRedoing())
         return;
     const bool editing = m_isPixelErasing || !m_strokeErasures.empty() || m_lassoPhase == LassoPhase::moving
         || (m_gestureActive && m_drawingTool.is(Tool::Kind::eraser));

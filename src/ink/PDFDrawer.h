@@ -24,6 +24,9 @@
 //   undo step); a cancelled drag puts the strokes back where it started.
 // - ruler: touches do nothing (only the ruler is used).
 //
+// An undo or redo while an erase or a drag is under way first gives the gesture's changes so far
+// their undo step (so that the undo takes them back) and ends the gesture's editing there.
+//
 // Strokes the engine does not touch: annotations other than ink, search outlines, and ink with
 // unusable data (ink::isInkAnnotation). Main thread only.
 
@@ -34,8 +37,8 @@
 #include "platform/pdf/PDFView.h"
 
 #include <QPainterPath>
-#include <QPointF>
 #include <QPointer>
+#include <QPointF>
 #include <QRectF>
 
 #include <memory>
@@ -170,8 +173,7 @@ private:
     std::optional<QPointF> toPage(const QPointF& viewPoint, const PDFPage* page) const;
     void finishLeftoverGesture();
     // Registers the undo actions that f registers as one group.
-    template <typename F>
-    void registerGroup(F&& f);
+    template <typename F> void registerGroup(F&& f);
     // The undo manager is about to undo or redo (or another edit begins) while a gesture runs: the
     // gesture's changes so far get their undo step first, and the erase or drag ends there.
     void undoCheckpoint();

@@ -226,9 +226,10 @@ void PDFDrawer::pixelErase(const QPointF& viewPoint)
             continue;
         }
         const auto& annotation = candidate.annotation;
-        auto entry = std::unique_ptr<PixelEraseEntry>(new PixelEraseEntry {
-            InkAnnotationSnapshot { page, annotation, annotation->paths(), annotation->bounds() },
-            ink::PathCutter(annotation->paths()), distance, candidate.extent.translated(-annotation->bounds().topLeft()) });
+        auto entry = std::unique_ptr<PixelEraseEntry>(
+            new PixelEraseEntry { InkAnnotationSnapshot { page, annotation, annotation->paths(), annotation->bounds() },
+                ink::PathCutter(annotation->paths()), distance,
+                candidate.extent.translated(-annotation->bounds().topLeft()) });
         PixelEraseEntry* raw = entry.get();
         m_pixelEraseIndex.emplace(annotation.get(), raw);
         m_pixelEraseOriginals.push_back(std::move(entry));

@@ -21,8 +21,7 @@ bool containsInclusive(const QRectF& rect, const QPointF& p);
 
 } // namespace ink
 
-template <typename F>
-void PDFDrawer::registerGroup(F&& f)
+template <typename F> void PDFDrawer::registerGroup(F&& f)
 {
     if (!m_undoManager)
         return;

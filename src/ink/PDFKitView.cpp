@@ -27,8 +27,8 @@ QRectF initialRulerFrame(const QSizeF& view)
 // --- PDFKitViewCoordinator ----------------------------------------------------------------------
 
 PDFKitViewCoordinator::PDFKitViewCoordinator(ToolPicker* picker,
-    std::function<void(std::optional<Tool>)> onPickerSelectedToolDidChange, std::function<void()> onRulerActiveDidChange,
-    QObject* parent)
+    std::function<void(std::optional<Tool>)> onPickerSelectedToolDidChange,
+    std::function<void()> onRulerActiveDidChange, QObject* parent)
     : QObject(parent)
     , m_picker(picker)
     , m_onToolChange(std::move(onPickerSelectedToolDidChange))
@@ -40,11 +40,13 @@ void PDFKitViewCoordinator::observePicker()
     if (m_observing)
         return;
     m_observing = true;
-    connect(m_picker, &ToolPicker::selectedToolChanged, this, &PDFKitViewCoordinator::toolPickerSelectedToolItemDidChange);
+    connect(
+        m_picker, &ToolPicker::selectedToolChanged, this, &PDFKitViewCoordinator::toolPickerSelectedToolItemDidChange);
     connect(m_picker, &ToolPicker::rulerActiveChanged, this, &PDFKitViewCoordinator::toolPickerIsRulerActiveDidChange);
 }
 
-void PDFKitViewCoordinator::toolPickerSelectedToolDidChange() { }
+void PDFKitViewCoordinator::toolPickerSelectedToolDidChange()
+{ }
 
 void PDFKitViewCoordinator::toolPickerSelectedToolItemDidChange()
 {

@@ -50,8 +50,8 @@ struct PickerTool {
 
     friend bool operator==(const PickerTool& a, const PickerTool& b)
     {
-        return a.kind == b.kind && a.inkType == b.inkType && a.color.rgba64() == b.color.rgba64()
-            && a.width == b.width && a.eraserType == b.eraserType;
+        return a.kind == b.kind && a.inkType == b.inkType && a.color.rgba64() == b.color.rgba64() && a.width == b.width
+            && a.eraserType == b.eraserType;
     }
 };
 
@@ -65,8 +65,8 @@ class ToolPicker : public QObject {
     Q_PROPERTY(double markerWidth READ markerWidth WRITE setMarkerWidth NOTIFY markerChanged)
     Q_PROPERTY(QColor pencilColor READ pencilColor WRITE setPencilColor NOTIFY pencilChanged)
     Q_PROPERTY(double pencilWidth READ pencilWidth WRITE setPencilWidth NOTIFY pencilChanged)
-    Q_PROPERTY(double bitmapEraserWidth READ bitmapEraserWidth WRITE setBitmapEraserWidth NOTIFY
-            bitmapEraserWidthChanged)
+    Q_PROPERTY(
+        double bitmapEraserWidth READ bitmapEraserWidth WRITE setBitmapEraserWidth NOTIFY bitmapEraserWidthChanged)
     Q_PROPERTY(bool rulerActive READ isRulerActive WRITE setRulerActive NOTIFY rulerActiveChanged)
     Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
     Q_PROPERTY(InterfaceStyle interfaceStyle READ interfaceStyle WRITE setInterfaceStyle NOTIFY interfaceStyleChanged)

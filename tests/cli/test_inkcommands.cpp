@@ -111,8 +111,8 @@ private slots:
         const QString path = file("lasso.pdf");
         QCOMPARE(cli({ "ink", path, "--page", "1", "50,50", "100,80" }).code, 0);
         QCOMPARE(cli({ "ink", path, "--page", "1", "300,200", "350,250" }).code, 0);
-        Result result = cli({ "lasso", path, "--page", "1", "--loop", "40,40", "120,40", "120,100", "40,100", "--by",
-            "10,-20" });
+        Result result
+            = cli({ "lasso", path, "--page", "1", "--loop", "40,40", "120,40", "120,100", "40,100", "--by", "10,-20" });
         QCOMPARE(result.code, 0);
         QCOMPARE(result.lines, QStringList { "1 stroke selected, 1 moved" });
         QCOMPARE(annotations(path),
@@ -147,19 +147,21 @@ private slots:
         QTest::newRow("not a point") << QStringList { "ink", "DOC", "--page", "1", "1;1", "2,2" } << 2;
         QTest::newRow("not finite") << QStringList { "ink", "DOC", "--page", "1", "inf,1", "2,2" } << 2;
         QTest::newRow("enormous") << QStringList { "ink", "DOC", "--page", "1", "1e300,1", "2,2" } << 2;
-        QTest::newRow("unknown tool") << QStringList { "ink", "DOC", "--page", "1", "--tool", "brush", "1,1", "2,2" } << 2;
+        QTest::newRow("unknown tool") << QStringList { "ink", "DOC", "--page", "1", "--tool", "brush", "1,1", "2,2" }
+                                      << 2;
         QTest::newRow("bad colour") << QStringList { "ink", "DOC", "--page", "1", "--color", "red", "1,1", "2,2" } << 2;
         QTest::newRow("width 0") << QStringList { "ink", "DOC", "--page", "1", "--width", "0", "1,1", "2,2" } << 2;
         QTest::newRow("outside the page") << QStringList { "ink", "DOC", "--page", "1", "-5,10", "20,20" } << 1;
         QTest::newRow("a tap") << QStringList { "ink", "DOC", "--page", "1", "5,10", "5,10" } << 1;
         QTest::newRow("erase without a diameter") << QStringList { "erase", "DOC", "--page", "1", "1,1" } << 2;
-        QTest::newRow("erase outside") << QStringList { "erase", "DOC", "--page", "1", "--stroke", "1,1", "500,1" } << 1;
-        QTest::newRow("lasso without --by") << QStringList { "lasso", "DOC", "--page", "1", "--loop", "1,1", "9,1", "9,9" }
-                                            << 2;
+        QTest::newRow("erase outside") << QStringList { "erase", "DOC", "--page", "1", "--stroke", "1,1", "500,1" }
+                                       << 1;
+        QTest::newRow("lasso without --by")
+            << QStringList { "lasso", "DOC", "--page", "1", "--loop", "1,1", "9,1", "9,9" } << 2;
         QTest::newRow("lasso of two points")
             << QStringList { "lasso", "DOC", "--page", "1", "--loop", "1,1", "9,1", "--by", "1,1" } << 2;
-        QTest::newRow("an option of another command") << QStringList { "ink", "DOC", "--page", "1", "--stroke", "1,1", "9,9" }
-                                                      << 2;
+        QTest::newRow("an option of another command")
+            << QStringList { "ink", "DOC", "--page", "1", "--stroke", "1,1", "9,9" } << 2;
         QTest::newRow("missing file") << QStringList { "ink", "/nonexistent/x.pdf", "--page", "1", "1,1", "2,2" } << 1;
         QTest::newRow("not a PDF") << QStringList { "erase", "NOTPDF", "--page", "1", "--stroke", "1,1" } << 1;
     }

@@ -145,8 +145,8 @@ inline QPainterPath polyline(const std::vector<QPointF>& points)
 }
 
 // An ink annotation with one polyline path given in page points.
-inline std::shared_ptr<PDFAnnotation> inkStroke(const std::vector<QPointF>& pagePoints, double width = 2,
-    const QColor& color = Qt::black)
+inline std::shared_ptr<PDFAnnotation> inkStroke(
+    const std::vector<QPointF>& pagePoints, double width = 2, const QColor& color = Qt::black)
 {
     const QPainterPath path = polyline(pagePoints);
     const QRectF bounds = path.controlPointRect();

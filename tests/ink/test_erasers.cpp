@@ -3,9 +3,9 @@
 // pictures, the erase size under zoom, tracks that cross pages, and the step-by-step cut compared
 // with cutting by the whole track on recorded tracks.
 
-#include "InkTestSupport.h"
 #include "ink/InkGeometry.h"
 #include "ink/PDFDrawer.h"
+#include "InkTestSupport.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/undo/UndoManager.h"
 
@@ -54,7 +54,8 @@ QString describe(const PDFAnnotation& annotation)
 Track recordedTrack(unsigned seed, QPointF start, int points)
 {
     std::mt19937 random(seed);
-    auto uniform = [&](double low, double high) { return low + (high - low) * (double(random()) / double(random.max())); };
+    auto uniform
+        = [&](double low, double high) { return low + (high - low) * (double(random()) / double(random.max())); };
     Track track { start };
     double angle = uniform(0, 2 * M_PI);
     double speed = uniform(1, 6);
@@ -202,8 +203,7 @@ private slots:
         QTest::newRow("beginning") << Track { { 95, 120 }, { 102, 180 } } << 5.0 << 1 << true;
         QTest::newRow("whole stroke") << Track { { 90, 150 }, { 200, 151 }, { 310, 149 } } << 5.0 << -1 << true;
         QTest::newRow("one point") << Track { { 200, 150 } } << 5.0 << 2 << true;
-        QTest::newRow("fast swipe between two far points")
-            << Track { { 150, 20 }, { 250, 280 } } << 3.0 << 2 << true;
+        QTest::newRow("fast swipe between two far points") << Track { { 150, 20 }, { 250, 280 } } << 3.0 << 2 << true;
         QTest::newRow("crossing twice") << Track { { 150, 100 }, { 150, 200 }, { 250, 200 }, { 250, 100 } } << 5.0 << 3
                                         << true;
         QTest::newRow("near miss") << Track { { 100, 157.5 }, { 300, 157.5 } } << 5.0 << 1 << false;
@@ -535,11 +535,15 @@ private slots:
                 for (auto& run : local)
                     for (QPointF& p : run)
                         p -= origin;
-                const auto expected = ink::cutPaths(snapshot.paths, local, size + ink::halfLineWidth(*snapshot.annotation));
+                const auto expected
+                    = ink::cutPaths(snapshot.paths, local, size + ink::halfLineWidth(*snapshot.annotation));
                 const auto& annotation = *snapshot.annotation;
                 QCOMPARE(annotation.page() != nullptr, !expected.empty());
                 QVERIFY2(ink::sameElementPoints(annotation.paths(), expected),
-                    qPrintable(QStringLiteral("step %1: %2 != %3 paths").arg(i).arg(annotation.paths().size()).arg(expected.size())));
+                    qPrintable(QStringLiteral("step %1: %2 != %3 paths")
+                                   .arg(i)
+                                   .arg(annotation.paths().size())
+                                   .arg(expected.size())));
                 ++compared;
             }
         }

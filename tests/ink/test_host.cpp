@@ -2,11 +2,11 @@
 // drawing host that joins them to the ink engine: routing by the viewer's tool, tools taken from
 // the picker, the unsupported-tool reset, and where the ruler first appears.
 
-#include "InkTestSupport.h"
 #include "ink/AnnotationRulerView.h"
 #include "ink/PDFGestureRecognizer.h"
 #include "ink/PDFKitView.h"
 #include "ink/ToolPicker.h"
+#include "InkTestSupport.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QSignalSpy>
@@ -209,17 +209,16 @@ private slots:
         const QColor halfYellow(255, 255, 0, 128);
         QTest::newRow("pen") << PickerTool::inking(PickerInkType::pen, QColor(255, 0, 0, 255), 3)
                              << "ink(pen, 3, 1, #ffff0000)";
-        QTest::newRow("marker: opacity from the colour's alpha")
-            << PickerTool::inking(PickerInkType::marker, halfYellow, 15)
-            << QStringLiteral("ink(marker, 15, %1, #80ffff00)").arg(128 / 255.0);
+        QTest::newRow("marker: opacity from the colour's alpha") << PickerTool::inking(
+            PickerInkType::marker, halfYellow, 15) << QStringLiteral("ink(marker, 15, %1, #80ffff00)").arg(128 / 255.0);
         QTest::newRow("pencil") << PickerTool::inking(PickerInkType::pencil, QColor(0, 0, 255), 2)
                                 << "ink(pencil, 2, 1, #ff0000ff)";
-        QTest::newRow("another ink counts as pen") << PickerTool::inking(PickerInkType::brush, QColor(0, 0, 0), 8)
-                                                   << "ink(pen, 8, 1, #ff000000)";
+        QTest::newRow("another ink counts as pen")
+            << PickerTool::inking(PickerInkType::brush, QColor(0, 0, 0), 8) << "ink(pen, 8, 1, #ff000000)";
         QTest::newRow("vector eraser") << PickerTool::eraser(PickerEraserType::vector) << "eraser";
         QTest::newRow("bitmap eraser") << PickerTool::eraser(PickerEraserType::bitmap, 35) << "pixelEraser(35)";
-        QTest::newRow("bitmap eraser of width 0") << PickerTool::eraser(PickerEraserType::bitmap, 0)
-                                                  << "pixelEraser(20)";
+        QTest::newRow("bitmap eraser of width 0")
+            << PickerTool::eraser(PickerEraserType::bitmap, 0) << "pixelEraser(20)";
         QTest::newRow("fixed-width bitmap eraser, negative width")
             << PickerTool::eraser(PickerEraserType::fixedWidthBitmap, -3) << "pixelEraser(20)";
         QTest::newRow("lasso") << PickerTool::lasso() << "lasso";

@@ -3,9 +3,9 @@
 // must show their pixels where they were drawn; another producer's ink cut and written back; ink
 // that cannot be used (damaged or hostile data) left alone in memory and in the file.
 
-#include "InkTestSupport.h"
 #include "ink/InkGeometry.h"
 #include "ink/PDFDrawer.h"
+#include "InkTestSupport.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QRegularExpression>
@@ -36,8 +36,8 @@ QImage fromPixels(const PDFPixels& pixels)
 {
     if (pixels.isNull())
         return {};
-    return QImage(reinterpret_cast<const uchar*>(pixels.rgb.constData()), pixels.width, pixels.height,
-        pixels.width * 3, QImage::Format_RGB888)
+    return QImage(reinterpret_cast<const uchar*>(pixels.rgb.constData()), pixels.width, pixels.height, pixels.width * 3,
+        QImage::Format_RGB888)
         .copy();
 }
 
@@ -150,7 +150,8 @@ private slots:
     {
         QFETCH(int, rotation);
         const stdfs::path path = file(QStringLiteral("stored%1.pdf").arg(rotation));
-        Fixture f = open(path, document({ { QRectF(0, 0, 400, 300), QRectF(QPointF(30, 20), QPointF(380, 290)), rotation } }));
+        Fixture f = open(
+            path, document({ { QRectF(0, 0, 400, 300), QRectF(QPointF(30, 20), QPointF(380, 290)), rotation } }));
         QVERIFY(f.document);
         UndoManager undo;
         PDFDrawer drawer(defaultTool(), f.view.get(), &undo);
@@ -224,9 +225,9 @@ private slots:
 
     // Ink the engine cannot use, from a file: a /Rect that is not a rectangle (missing, three
     // numbers, a name) or that is enormous, coordinates beyond any page, a stroke of an odd number
-    // of coordinates, an empty ink list, an enormous line width. None is loaded (so none is hit, cut, selected, moved or rewritten); MuPDF draws them
-    // as the file has them; after edits to the good stroke beside them the file keeps every one of
-    // them as it was.
+    // of coordinates, an empty ink list, an enormous line width. None is loaded (so none is hit, cut, selected, moved
+    // or rewritten); MuPDF draws them as the file has them; after edits to the good stroke beside them the file keeps
+    // every one of them as it was.
     void unusableInkFromFiles()
     {
         const std::vector<QByteArray> bad = {
@@ -247,8 +248,9 @@ private slots:
             annots += QByteArray::number(first + int(i)) + " 0 R ";
         annots += "]";
         std::vector<QByteArray> objects = bad;
-        objects.push_back("<< /Type /Annot /Subtype /Ink /Rect [200 100 300 150] /InkList [[210 110 290 140]] /C [0 0 1]"
-                          " /BS << /W 2 >> >>");
+        objects.push_back(
+            "<< /Type /Annot /Subtype /Ink /Rect [200 100 300 150] /InkList [[210 110 290 140]] /C [0 0 1]"
+            " /BS << /W 2 >> >>");
         const stdfs::path path = file(QStringLiteral("unusable.pdf"));
         Fixture f = open(path, document({ {} }, { annots }, objects));
         QVERIFY(f.document);
@@ -260,7 +262,9 @@ private slots:
         // Every tool everywhere: only the good stroke changes.
         UndoManager undo;
         PDFDrawer drawer(Tool::lasso(), f.view.get(), &undo);
-        gesture(drawer, { f.fromPage(0, { 0, 0 }), f.fromPage(0, { 399, 0 }), f.fromPage(0, { 399, 299 }), f.fromPage(0, { 0, 299 }) });
+        gesture(drawer,
+            { f.fromPage(0, { 0, 0 }), f.fromPage(0, { 399, 0 }), f.fromPage(0, { 399, 299 }),
+                f.fromPage(0, { 0, 299 }) });
         QCOMPARE(drawer.selectedAnnotations().size(), std::size_t(1));
         gesture(drawer, { f.fromPage(0, { 250, 125 }), f.fromPage(0, { 250, 135 }) });
         drawer.setDrawingTool(Tool::pixelEraser(3));
@@ -279,13 +283,16 @@ private slots:
         const QByteArray update = written.mid(before.size());
         for (std::size_t i = 0; i < bad.size(); ++i) {
             const int number = first + int(i);
-            QVERIFY2(!update.contains("\n" + QByteArray::number(number) + " 0 obj"), qPrintable(QString::number(number)));
+            QVERIFY2(
+                !update.contains("\n" + QByteArray::number(number) + " 0 obj"), qPrintable(QString::number(number)));
         }
         // The page still lists every one of them.
         const QByteArray page = pdftest::run(QStringLiteral("qpdf"),
             { QStringLiteral("--show-object=3"), QString::fromStdString(path.string()) }, { 0, 3 });
         for (std::size_t i = 0; i < bad.size(); ++i)
-            QVERIFY2(QRegularExpression(QStringLiteral("(^|[^0-9])%1 0 R").arg(first + int(i))).match(QString::fromLatin1(page)).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("(^|[^0-9])%1 0 R").arg(first + int(i)))
+                         .match(QString::fromLatin1(page))
+                         .hasMatch(),
                 page.constData());
         auto reopened = PDFDocument::open(path);
         QCOMPARE(reopened->page(0)->annotations().size(), std::size_t(1));
@@ -360,7 +367,9 @@ private slots:
         drawer.setDrawingTool(Tool::eraser());
         gesture(drawer, line(f.fromPage(0, { 5, 5 }), f.fromPage(0, { 395, 295 }), 50));
         drawer.setDrawingTool(Tool::lasso());
-        gesture(drawer, { f.fromPage(0, { 1, 1 }), f.fromPage(0, { 399, 1 }), f.fromPage(0, { 399, 299 }), f.fromPage(0, { 1, 299 }) });
+        gesture(drawer,
+            { f.fromPage(0, { 1, 1 }), f.fromPage(0, { 399, 1 }), f.fromPage(0, { 399, 299 }),
+                f.fromPage(0, { 1, 299 }) });
         QVERIFY(drawer.selectedAnnotations().empty() || drawer.selectedAnnotations() == std::vector { bad[5] });
         drawer.clearLassoSelection();
         for (std::size_t i = 0; i < bad.size(); ++i) {

@@ -2,8 +2,8 @@
 // outline over the view, dragging the selection on pages of every rotation, undo and redo of a
 // drag, a tap inside the selection, a cancelled drag, and strokes of other pages.
 
-#include "InkTestSupport.h"
 #include "ink/PDFDrawer.h"
+#include "InkTestSupport.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QtTest>
@@ -75,8 +75,8 @@ private slots:
         picture.fill(Qt::green);
         auto signature = std::make_shared<PDFImageAnnotation>(picture, QRectF(150, 150, 20, 10));
         signature->setSelected(false);
-        for (const auto& a : { inside, half, tip, outside, c, twoPaths, highlight,
-                 std::static_pointer_cast<PDFAnnotation>(signature) })
+        for (const auto& a :
+            { inside, half, tip, outside, c, twoPaths, highlight, std::static_pointer_cast<PDFAnnotation>(signature) })
             page->addAnnotation(a);
 
         loop(drawer, f, 0, square(QRectF(100, 100, 120, 100))); // 100-220 x 100-200
@@ -147,7 +147,8 @@ private slots:
     void dragOnRotatedPages()
     {
         QFETCH(int, rotation);
-        Fixture f = open(file("drag.pdf"), document({ { QRectF(0, 0, 400, 300), QRectF(10, 20, 380, 270), rotation } }));
+        Fixture f
+            = open(file("drag.pdf"), document({ { QRectF(0, 0, 400, 300), QRectF(10, 20, 380, 270), rotation } }));
         PDFPage* page = f.page(0);
         UndoManager undo;
         PDFDrawer drawer(Tool::lasso(), f.view.get(), &undo);
@@ -164,7 +165,8 @@ private slots:
         const QPointF end = start + QPointF(30, -12);
         gesture(drawer, line(start, end, 6));
         const QPointF delta = f.view->convertPointToPage(end, page) - f.view->convertPointToPage(start, page);
-        auto near = [](QRectF r, QRectF e) { return distance(r.topLeft(), e.topLeft()) < 1e-9 && r.size() == e.size(); };
+        auto near
+            = [](QRectF r, QRectF e) { return distance(r.topLeft(), e.topLeft()) < 1e-9 && r.size() == e.size(); };
         QVERIFY(near(a->bounds(), aBefore.translated(delta)));
         QVERIFY(near(b->bounds(), bBefore.translated(delta)));
         // On screen the strokes moved with the finger.

@@ -2,8 +2,8 @@
 // rotation, taps, the live annotation, undo and redo with the real undo manager, strokes that leave
 // their page, cancelled strokes, tool changes and the ruler's pull on ink points.
 
-#include "InkTestSupport.h"
 #include "ink/PDFDrawer.h"
+#include "InkTestSupport.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QtTest>

@@ -710,7 +710,7 @@ void setInset(AnnotationSpec& spec, const QRectF& bounds)
 int subtypeOfAnnotation(const PDFAnnotation& annotation)
 {
     const QString type = annotation.type();
-    return type == QLatin1String("Ink") ? subtypeInk
+    return type == QLatin1String("Ink")      ? subtypeInk
         : type == QLatin1String("Highlight") ? subtypeHighlight
         : type == QLatin1String("Underline") ? subtypeUnderline
                                              : subtypeStrikeOut;
@@ -1031,9 +1031,9 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         for (const AnnotationData& item : data)
             specs.push_back(item.spec);
         std::vector<int> numbers(specs.size(), 0);
-        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(),
-            int(specs.size()), removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(),
-            message);
+        const int rc
+            = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(), int(specs.size()),
+                removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(), message);
         for (AnnotationData& item : data)
             pdf::dropImage(ctx, item.spec.picture);
         d.changed = true;
