@@ -19,7 +19,8 @@ namespace sheaf::cli {
 
 struct GuiModule {
     int version;
-    // Runs annotations, highlight, underline, strike, signatures or sign; returns the exit code.
+    // Runs annotations, highlight, underline, strike, ink, erase, lasso, signatures or sign; returns
+    // the exit code.
     int (*runPdfCommand)(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
     PictureDecoder decodePicture;
     // Runs seal on the process's standard input; returns the exit code.

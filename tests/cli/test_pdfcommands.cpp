@@ -110,7 +110,7 @@ private slots:
         const Result result = cli({ QStringLiteral("annotations"), path });
         QCOMPARE(result.code, 0);
         QCOMPARE(result.lines,
-            (QStringList { "1\tInk\t100,100,100,50\t#0000FF80\t3", "1\tHighlight\t72,695,78,17\t#FFFF00FF\t-" }));
+            (QStringList { "1\tInk\t100,100,100,50\t#0000FF80\t3\t1/3", "1\tHighlight\t72,695,78,17\t#FFFF00FF\t-" }));
     }
 
     // Marking up follows the toggle: a second run over the same text takes the markup off again;

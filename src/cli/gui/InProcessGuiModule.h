@@ -4,6 +4,7 @@
 // (sheaf_cli_gui): the module exports them, and tests hand them to useGuiModule.
 
 #include "cli/GuiModule.h"
+#include "platform/pdf/PDFAnnotation.h"
 
 #include <istream>
 
@@ -14,6 +15,13 @@ int runPdfCommandInProcess(const QString& command, const QStringList& args, std:
 // this process ($SHEAF_HOME or the application data location).
 int runSignatureCommandInProcess(
     const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
+
+// ink, erase and lasso (InkCommandsInProcess.cpp).
+bool isInkCommand(const QString& command);
+int runInkCommandInProcess(const QString& command, const QStringList& args, std::ostream& out, std::ostream& err);
+// The annotations command's sixth column for an ink annotation, PATHS/POINTS ("2/298"); empty for
+// any other annotation.
+QString inkColumn(const PDFAnnotation& annotation);
 
 // seal: reads the value from in, all of it less one final line break. When interactive (a
 // terminal), asks for it on err and reads one line without echoing it. Prints "ENTRY": "<Base64>"

@@ -71,7 +71,10 @@ int annotations(const QStringList& args, std::ostream& out, std::ostream& err)
             const auto border = annotation->border();
             out << i + 1 << '\t' << annotation->type().toStdString() << '\t' << rect(annotation->bounds()).toStdString()
                 << '\t' << colorText(annotation->color()).toStdString() << '\t'
-                << (border ? number(border->lineWidth).toStdString() : std::string("-")) << '\n';
+                << (border ? number(border->lineWidth).toStdString() : std::string("-"));
+            if (const QString ink = inkColumn(*annotation); !ink.isEmpty())
+                out << '\t' << ink.toStdString();
+            out << '\n';
         }
     }
     return ok;
@@ -119,6 +122,8 @@ int runPdfCommandInProcess(const QString& command, const QStringList& args, std:
         return markUp(PDFAnnotationSubtype::strikeOut, command, args, out, err);
     if (command == QLatin1String("signatures") || command == QLatin1String("sign"))
         return runSignatureCommandInProcess(command, args, out, err);
+    if (isInkCommand(command))
+        return runInkCommandInProcess(command, args, out, err);
     return usageError(err, QStringLiteral("unknown command: %1").arg(command));
 }
 

@@ -83,6 +83,12 @@ bool PDFAnnotation::removeBezierPath(const QPainterPath& path)
     return true;
 }
 
+void PDFAnnotation::setBezierPaths(std::vector<QPainterPath> paths)
+{
+    m_paths = std::move(paths);
+    noteChange();
+}
+
 void PDFAnnotation::setQuadrilateralPoints(std::vector<QPolygonF> quads)
 {
     m_quads = std::move(quads);
@@ -100,8 +106,16 @@ void PDFAnnotation::draw(QPainter& painter, PDFDisplayBox) const
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.translate(m_bounds.topLeft());
-            for (const QPainterPath& path : m_paths)
-                painter.drawPath(path);
+            // All paths in one stroke, as the written appearance draws them: a translucent ink is
+            // as transparent where its pieces meet as elsewhere.
+            if (m_paths.size() == 1) {
+                painter.drawPath(m_paths.front());
+            } else {
+                QPainterPath all;
+                for (const QPainterPath& path : m_paths)
+                    all.addPath(path);
+                painter.drawPath(all);
+            }
         }
     } else if (m_type == QLatin1String("Highlight")) {
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);

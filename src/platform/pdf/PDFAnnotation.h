@@ -78,6 +78,8 @@ public:
     void addBezierPath(const QPainterPath& path);
     // Removes the first path equal to path (same elements); false when there is none.
     bool removeBezierPath(const QPainterPath& path);
+    // Replaces all paths at once (one change).
+    void setBezierPaths(std::vector<QPainterPath> paths);
 
     // Markup quadrilaterals, relative to the bounds' origin, each with its four corners in the
     // order upper left, upper right, lower left, lower right. Empty means the whole bounds.

@@ -88,6 +88,8 @@ struct PDFPage::Impl {
     // A page of a document.
     PDFDocument* document = nullptr;
     int index = -1;
+    // The page's object in the MuPDF document once it was looked up (0 before).
+    int objectNumber = 0;
     mutable std::optional<pdf::PageGeometry> geometry;
 
     // The annotations, loaded on first use.

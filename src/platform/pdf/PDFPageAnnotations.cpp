@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace sheaf {
 
@@ -32,6 +34,29 @@ enum Subtype { subtypeInk, subtypeHighlight, subtypeUnderline, subtypeStrikeOut,
 constexpr int maxAnnotationsPerPage = 20000;
 constexpr std::size_t maxInkPoints = 4u << 20;
 constexpr std::int64_t maxPicturePixels = 16 << 20;
+// What an annotation of the four subtypes may hold to be loaded: coordinates (ink points,
+// quadrilaterals) finite and within maxCoordinate page points, a rectangle within that and the
+// room a stroke's width takes, a line width up to maxLineWidth, at most maxPointsPerInk ink points.
+// These are the limits of what the ink engine edits, so whatever it writes loads again. Anything
+// else (damaged or hostile data) is left in the file as it is: MuPDF draws it, nothing edits or
+// rewrites it.
+constexpr double maxCoordinate = 1.0e6;
+constexpr double maxLineWidth = 1000.0;
+constexpr double maxRectCoordinate = maxCoordinate + maxLineWidth;
+constexpr int maxPointsPerInk = 1000000;
+
+// A number within limit; 0 into *value and 0 returned otherwise.
+int mu_coordinate(fz_context* ctx, pdf_obj* obj, float* value, double limit = maxCoordinate)
+{
+    *value = 0;
+    if (!pdf_is_number(ctx, obj))
+        return 0;
+    const float v = pdf_to_real(ctx, obj);
+    if (!std::isfinite(v) || std::abs(v) > limit)
+        return 0;
+    *value = v;
+    return 1;
+}
 
 struct RawAnnotation {
     int number = 0;
@@ -110,16 +135,38 @@ void mu_loadPicture(fz_context* ctx, pdf_document* doc, pdf_obj* annot, RawAnnot
     }
 }
 
+// The page object of page `index` (a reference the caller drops): object *number when that is
+// still a page, otherwise looked up in the page tree (which takes time that grows with the index),
+// *number then set to its number.
+pdf_obj* mu_pageObject(fz_context* ctx, pdf_document* doc, int index, int* number)
+{
+    if (*number > 0 && *number < pdf_xref_len(ctx, doc)) {
+        pdf_obj* ref = pdf_new_indirect(ctx, doc, *number, 0);
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Type)), PDF_NAME(Page)))
+            return ref;
+        pdf_drop_obj(ctx, ref);
+    }
+    pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+    *number = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : 0;
+    return pdf_keep_obj(ctx, page);
+}
+
 // Reads the annotations of the four subtypes on page `index` into *out. 0 on success.
-int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotations* out)
+int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, RawAnnotations* out)
 {
     int rc = 0;
+    unsigned char* seen = nullptr; // a mark per object number already loaded
+    pdf_obj* page = nullptr;
     fz_var(rc);
+    fz_var(seen);
+    fz_var(page);
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        page = mu_pageObject(ctx, doc, index, pageNumber);
         pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int count = std::min(pdf_array_len(ctx, annots), maxAnnotationsPerPage);
+        const int objects = pdf_xref_len(ctx, doc);
+        seen = static_cast<unsigned char*>(fz_calloc(ctx, std::size_t(std::max(objects, 1)), 1));
         for (int i = 0; i < count; ++i) {
             pdf_obj* ref = pdf_array_get(ctx, annots, i);
             // Direct dictionaries in Annots are rare and cannot be told apart once rewritten: they
@@ -130,16 +177,22 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotat
             if (subtype == subtypeOther)
                 continue;
             const int number = pdf_to_num(ctx, ref);
-            bool seen = false;
-            for (const RawAnnotation& other : out->items)
-                seen = seen || other.number == number;
-            if (seen)
+            if (number <= 0 || number >= objects || seen[number])
                 continue;
 
             RawAnnotation raw;
             raw.number = number;
             raw.subtype = subtype;
-            raw.rect = pdf_dict_get_rect(ctx, ref, PDF_NAME(Rect));
+            // The rectangle: four numbers within the usable coordinates.
+            pdf_obj* rectObj = pdf_dict_get(ctx, ref, PDF_NAME(Rect));
+            float corners[4] = {};
+            int usable = pdf_array_len(ctx, rectObj) == 4;
+            for (int k = 0; k < 4 && usable; ++k)
+                usable = mu_coordinate(ctx, pdf_array_get(ctx, rectObj, k), &corners[k], maxRectCoordinate);
+            if (!usable)
+                continue;
+            raw.rect = fz_make_rect(std::min(corners[0], corners[2]), std::min(corners[1], corners[3]),
+                std::max(corners[0], corners[2]), std::max(corners[1], corners[3]));
             pdf_obj* inset = pdf_dict_gets(ctx, ref, "RD");
             if (pdf_array_len(ctx, inset) == 4) {
                 raw.hasInset = 1;
@@ -165,35 +218,67 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, RawAnnotat
                 raw.border = pdf_to_real(ctx, pdf_array_get(ctx, border, 2));
             else if (!pdf_is_dict(ctx, bs))
                 raw.hasBorder = 0;
+            if (raw.hasBorder && (!std::isfinite(raw.border) || std::abs(raw.border) > maxLineWidth))
+                continue;
 
             if (subtype == subtypeInk) {
+                // Every stroke an even number of usable coordinates, at most maxPointsPerInk points
+                // in all, or the annotation is not loaded.
                 pdf_obj* inkList = pdf_dict_get(ctx, ref, PDF_NAME(InkList));
-                raw.pathStart = int(out->pathLengths.size());
+                const std::size_t pointsBefore = out->points.size();
+                const std::size_t pathsBefore = out->pathLengths.size();
+                raw.pathStart = int(pathsBefore);
                 const int paths = pdf_array_len(ctx, inkList);
-                for (int p = 0; p < paths; ++p) {
+                int total = 0;
+                for (int p = 0; p < paths && usable; ++p) {
                     pdf_obj* stroke = pdf_array_get(ctx, inkList, p);
-                    const int n = pdf_array_len(ctx, stroke) / 2;
-                    if (n <= 0 || out->points.size() / 2 + std::size_t(n) > maxInkPoints)
-                        continue;
-                    for (int k = 0; k < n; ++k) {
-                        out->points.push_back(pdf_to_real(ctx, pdf_array_get(ctx, stroke, 2 * k)));
-                        out->points.push_back(pdf_to_real(ctx, pdf_array_get(ctx, stroke, 2 * k + 1)));
+                    const int length = pdf_array_len(ctx, stroke);
+                    const int n = length / 2;
+                    total += n;
+                    usable = pdf_is_array(ctx, stroke) && length % 2 == 0 && n > 0 && total <= maxPointsPerInk
+                        && out->points.size() / 2 + std::size_t(n) <= maxInkPoints;
+                    for (int k = 0; k < 2 * n && usable; ++k) {
+                        float v = 0;
+                        usable = mu_coordinate(ctx, pdf_array_get(ctx, stroke, k), &v);
+                        out->points.push_back(v);
                     }
                     out->pathLengths.push_back(n);
                     ++raw.pathCount;
                 }
                 if (raw.pathCount == 0)
                     mu_loadPicture(ctx, doc, ref, &raw);
+                // Without ink and without a picture there is nothing of ours to show or edit.
+                if (!usable || (raw.pathCount == 0 && !raw.picture)) {
+                    out->points.resize(pointsBefore);
+                    out->pathLengths.resize(pathsBefore);
+                    fz_drop_pixmap(ctx, raw.picture);
+                    fz_drop_pixmap(ctx, raw.pictureMask);
+                    continue;
+                }
             } else {
                 pdf_obj* quads = pdf_dict_get(ctx, ref, PDF_NAME(QuadPoints));
-                raw.quadStart = int(out->quads.size() / 8);
+                const std::size_t before = out->quads.size();
+                raw.quadStart = int(before / 8);
                 const int n = std::min(pdf_array_len(ctx, quads) / 8, 100000);
-                for (int k = 0; k < 8 * n; ++k)
-                    out->quads.push_back(pdf_to_real(ctx, pdf_array_get(ctx, quads, k)));
+                for (int k = 0; k < 8 * n && usable; ++k) {
+                    float v = 0;
+                    usable = mu_coordinate(ctx, pdf_array_get(ctx, quads, k), &v);
+                    out->quads.push_back(v);
+                }
+                if (!usable) {
+                    out->quads.resize(before);
+                    continue;
+                }
                 raw.quadCount = n;
             }
+            seen[number] = 1;
             out->items.push_back(raw);
         }
+    }
+    fz_always(ctx)
+    {
+        fz_free(ctx, seen);
+        pdf_drop_obj(ctx, page);
     }
     fz_catch(ctx)
     {
@@ -237,13 +322,34 @@ struct AnnotationSpec {
     int pictureStride = 0;
 };
 
+// Whether number is among numbers (sorted).
 int containsNumber(const int* numbers, int count, int number)
 {
-    for (int i = 0; i < count; ++i) {
-        if (numbers[i] == number)
-            return 1;
+    return std::binary_search(numbers, numbers + count, number) ? 1 : 0;
+}
+
+// Whether object `number` is still an annotation dictionary of the subtype (a document repaired
+// since it was read may have lost it).
+int mu_isAnnotationObject(fz_context* ctx, pdf_document* doc, int number, int subtype)
+{
+    pdf_obj* ref = nullptr;
+    int is = 0;
+    fz_var(ref);
+    fz_var(is);
+    fz_try(ctx)
+    {
+        ref = pdf_new_indirect(ctx, doc, number, 0);
+        is = pdf_is_dict(ctx, ref) && subtypeOf(ctx, ref) == subtype;
     }
-    return 0;
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx)
+    {
+        is = 0;
+    }
+    return is;
 }
 
 // A deflated image XObject of w x h 8-bit samples, n to a pixel, in colorSpace, with smask as its
@@ -464,14 +570,17 @@ pdf_obj* mu_annotationDict(
     return dict;
 }
 
-// Replaces the annotations of the four subtypes on page `index`: those numbered in `removed` leave
-// the page's Annots (with their pop-ups, unless kept), then specs are added in order; numbers[i]
-// receives the object number of specs[i]. Every other entry of Annots stays where it is. The new
-// Annots array is put in place last, so a failure leaves the page as it was (at most objects that
-// nothing refers to are left behind). 0 on success.
-int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const AnnotationSpec* specs, int count,
-    const int* removed, int removedCount, int* numbers, char* message)
+// Replaces the annotations of the four subtypes on page `index`: those numbered in `removed`
+// (sorted) leave the page's Annots (with their pop-ups, unless their annotation is among `kept`,
+// sorted: the numbers specs keep or reuse), then specs are added in order; numbers[i] receives the
+// object number of specs[i]. Every other entry of Annots stays where it is. The new Annots array
+// is put in place last, so a failure leaves the page as it was (at most objects that nothing
+// refers to are left behind). 0 on success.
+int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, const AnnotationSpec* specs,
+    int count, const int* removed, int removedCount, const int* kept, int keptCount, int* numbers, char* message)
 {
+    pdf_obj* page = nullptr;
+    fz_var(page);
     pdf_obj* annots = nullptr;
     pdf_obj* dict = nullptr;
     pdf_obj* ref = nullptr;
@@ -484,7 +593,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
     fz_var(rc);
     fz_try(ctx)
     {
-        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        page = mu_pageObject(ctx, doc, index, pageNumber);
         pdf_obj* pageRef = pdf_is_indirect(ctx, page) ? page : nullptr;
         pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int oldCount = pdf_array_len(ctx, old);
@@ -496,10 +605,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
                 continue;
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Subtype)), PDF_NAME(Popup))) {
                 const int parent = pdf_to_num(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Parent)));
-                bool kept = false;
-                for (int k = 0; k < count; ++k)
-                    kept = kept || specs[k].keepNumber == parent || specs[k].reuseNumber == parent;
-                if (parent && containsNumber(removed, removedCount, parent) && !kept)
+                if (parent && containsNumber(removed, removedCount, parent) && !containsNumber(kept, keptCount, parent))
                     continue;
             }
             pdf_array_push(ctx, annots, entry);
@@ -507,14 +613,8 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
         for (int i = 0; i < count; ++i) {
             const AnnotationSpec* spec = &specs[i];
             if (spec->keepNumber) {
+                // The caller made sure the object is still the annotation (mu_isAnnotationObject).
                 ref = pdf_new_indirect(ctx, doc, spec->keepNumber, 0);
-                // A document repaired since it was read may have lost the object: made anew then.
-                if (!pdf_is_dict(ctx, ref) || subtypeOf(ctx, ref) != spec->subtype) {
-                    pdf_drop_obj(ctx, ref);
-                    ref = nullptr;
-                    dict = mu_annotationDict(ctx, doc, pageRef, spec, nullptr);
-                    ref = pdf_add_object(ctx, doc, dict);
-                }
             } else if (spec->reuseNumber) {
                 base = pdf_load_object(ctx, doc, spec->reuseNumber);
                 dict = mu_annotationDict(ctx, doc, pageRef, spec, pdf_is_dict(ctx, base) ? base : nullptr);
@@ -545,6 +645,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, const Ann
         pdf_drop_obj(ctx, dict);
         pdf_drop_obj(ctx, ref);
         pdf_drop_obj(ctx, base);
+        pdf_drop_obj(ctx, page);
     }
     fz_catch(ctx)
     {
@@ -571,11 +672,40 @@ QByteArray point(QPointF p)
     return number(p.x()) + ' ' + number(p.y());
 }
 
-// The connected polylines of a path in page points (an ink list): a move to the current point
-// continues the polyline, curves are flattened.
-std::vector<QPolygonF> polylines(const QPainterPath& path)
+// The connected polylines of paths in page points (an ink list): a subpath or path that starts
+// where the previous one ended continues its polyline; curves are flattened. A lone point is kept
+// as a polyline of its own only when nothing continues from it.
+void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
 {
-    std::vector<QPolygonF> lines;
+    bool curves = false;
+    for (int i = 0; i < path.elementCount() && !curves; ++i)
+        curves = path.elementAt(i).isCurveTo();
+    if (!curves) {
+        // Lines only (every stroke the engine makes): walked directly, a move to where the
+        // polyline ends continuing it.
+        QPolygonF current;
+        auto finish = [&] {
+            if (current.size() >= 2) {
+                if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == current.first())
+                    lines.back() += current.mid(1);
+                else
+                    lines.push_back(current);
+            }
+            current.clear();
+        };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            const QPointF p(e.x, e.y);
+            if (e.isMoveTo()) {
+                if (!current.isEmpty() && current.last() == p)
+                    continue;
+                finish();
+            }
+            current.append(p);
+        }
+        finish();
+        return;
+    }
     for (const QPolygonF& polygon : path.toSubpathPolygons()) {
         if (polygon.isEmpty())
             continue;
@@ -584,7 +714,15 @@ std::vector<QPolygonF> polylines(const QPainterPath& path)
         else
             lines.push_back(polygon);
     }
-    return lines;
+}
+
+bool hasCurves(const QPainterPath& path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).isCurveTo())
+            return true;
+    }
+    return false;
 }
 
 QPolygonF quadInPage(const QPolygonF& quad, QPointF origin)
@@ -607,7 +745,68 @@ struct AnnotationData {
     std::vector<float> quads;
     QByteArray appearance;
     QImage picture;
+    std::string text;
 };
+
+// A number as the appearance streams write it (rounded to 4 decimals, no trailing zeros),
+// appended; 0 for a number that is not finite.
+void appendNumber(std::string& text, double value)
+{
+    if (!std::isfinite(value)) {
+        text += '0';
+        return;
+    }
+    if (std::abs(value) >= 1e12) { // far beyond any page: the plain way (up to 309 digits)
+        char wide[400];
+        const int n = std::snprintf(wide, sizeof wide, "%.0f", value);
+        if (n > 0 && n < int(sizeof wide))
+            text.append(wide, std::size_t(n));
+        else
+            text += '0';
+        return;
+    }
+    const long long scaled = std::llround(std::abs(value) * 10000.0);
+    if (scaled == 0) {
+        text += '0';
+        return;
+    }
+    char buffer[32];
+    int n = 0;
+    long long whole = scaled / 10000;
+    int fraction = int(scaled % 10000);
+    if (value < 0)
+        buffer[n++] = '-';
+    char digits[24];
+    int d = 0;
+    do {
+        digits[d++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (d > 0)
+        buffer[n++] = digits[--d];
+    if (fraction > 0) {
+        buffer[n++] = '.';
+        int places = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        for (int p = places - 1; p >= 0; --p) {
+            int divisor = 1;
+            for (int k = 0; k < p; ++k)
+                divisor *= 10;
+            buffer[n++] = char('0' + (fraction / divisor) % 10);
+        }
+    }
+    text.append(buffer, std::size_t(n));
+}
+
+void appendPoint(std::string& text, QPointF p)
+{
+    appendNumber(text, p.x());
+    text += ' ';
+    appendNumber(text, p.y());
+}
 
 // The bounds, when the rectangle holds more than them (a stroke's width, quadrilaterals beyond
 // them), ride along as the differences to the rectangle (left, top, right, bottom).
@@ -625,15 +824,20 @@ void setInset(AnnotationSpec& spec, const QRectF& bounds)
     }
 }
 
+int subtypeOfAnnotation(const PDFAnnotation& annotation)
+{
+    const QString type = annotation.type();
+    return type == QLatin1String("Ink")      ? subtypeInk
+        : type == QLatin1String("Highlight") ? subtypeHighlight
+        : type == QLatin1String("Underline") ? subtypeUnderline
+                                             : subtypeStrikeOut;
+}
+
 // rotation: the rotation of the annotation's page, which a picture is turned against.
 void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotation)
 {
     AnnotationSpec& spec = data.spec;
-    const QString type = annotation.type();
-    spec.subtype = type == QLatin1String("Ink") ? subtypeInk
-        : type == QLatin1String("Highlight")    ? subtypeHighlight
-        : type == QLatin1String("Underline")    ? subtypeUnderline
-                                                : subtypeStrikeOut;
+    spec.subtype = subtypeOfAnnotation(annotation);
     const QColor color = annotation.color().toRgb();
     spec.transparent = !annotation.color().isValid() || annotation.color().alpha() == 0;
     spec.color[0] = float(color.redF());
@@ -671,28 +875,55 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         const QPointF origin = bounds.topLeft();
         if (!spec.transparent && !annotation.paths().empty())
             ap += "1 J 1 j " + number(spec.border) + " w " + rgb + " RG\n";
+        // The ink list: the connected polylines of all paths (a stroke drawn as a chain of segments,
+        // or cut into pieces, is one polyline per unbroken part).
+        std::vector<QPolygonF> lines;
+        bool curves = false;
         for (const QPainterPath& relative : annotation.paths()) {
             const QPainterPath path = relative.translated(origin);
             visible = visible.isNull() ? path.controlPointRect() : visible.united(path.controlPointRect());
-            for (const QPolygonF& line : polylines(path)) {
-                data.pathLengths.push_back(int(line.size()));
-                for (const QPointF& p : line) {
-                    data.points.push_back(float(p.x()));
-                    data.points.push_back(float(p.y()));
+            appendPolylines(path, lines);
+            curves = curves || hasCurves(path);
+        }
+        for (const QPolygonF& line : lines) {
+            data.pathLengths.push_back(int(line.size()));
+            for (const QPointF& p : line) {
+                data.points.push_back(float(p.x()));
+                data.points.push_back(float(p.y()));
+            }
+        }
+        // The appearance draws the same lines, all in one stroke (a translucent ink is as
+        // transparent where its lines meet as elsewhere); curves stay curves.
+        std::string& text = data.text;
+        text.clear();
+        if (!curves) {
+            for (const QPolygonF& line : lines) {
+                for (qsizetype i = 0; i < line.size(); ++i) {
+                    appendPoint(text, line[i]);
+                    text += i == 0 ? " m\n" : " l\n";
                 }
             }
-            for (int i = 0; i < path.elementCount(); ++i) {
-                const QPainterPath::Element e = path.elementAt(i);
-                if (e.isMoveTo()) {
-                    ap += point(e) + " m\n";
-                } else if (e.isLineTo()) {
-                    ap += point(e) + " l\n";
-                } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-                    ap += point(e) + ' ' + point(path.elementAt(i + 1)) + ' ' + point(path.elementAt(i + 2)) + " c\n";
-                    i += 2;
+        } else {
+            for (const QPainterPath& relative : annotation.paths()) {
+                const QPainterPath path = relative.translated(origin);
+                for (int i = 0; i < path.elementCount(); ++i) {
+                    const QPainterPath::Element e = path.elementAt(i);
+                    if (e.isMoveTo() || e.isLineTo()) {
+                        appendPoint(text, e);
+                        text += e.isMoveTo() ? " m\n" : " l\n";
+                    } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                        appendPoint(text, e);
+                        text += ' ';
+                        appendPoint(text, path.elementAt(i + 1));
+                        text += ' ';
+                        appendPoint(text, path.elementAt(i + 2));
+                        text += " c\n";
+                        i += 2;
+                    }
                 }
             }
         }
+        ap += QByteArray::fromStdString(text);
         if (!spec.transparent && !annotation.paths().empty())
             ap += "S\n";
         // The rectangle holds the whole stroke; the bounds (the centre line's box) ride along as the
@@ -753,8 +984,8 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
 
 QColor colorFromRaw(const RawAnnotation& raw, const QColor& fallback)
 {
-    const double alpha = std::clamp(double(raw.opacity), 0.0, 1.0);
-    auto clamp = [](float v) { return std::clamp(double(v), 0.0, 1.0); };
+    const double alpha = std::isfinite(raw.opacity) ? std::clamp(double(raw.opacity), 0.0, 1.0) : 1.0;
+    auto clamp = [](float v) { return std::isfinite(v) ? std::clamp(double(v), 0.0, 1.0) : 0.0; };
     QColor color;
     switch (raw.colorCount) {
     case 0:
@@ -898,24 +1129,42 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         const auto written = writtenAnnotations(*page);
         std::vector<AnnotationData> data(written.size());
         std::vector<int> removed;
-        for (const auto& stored : page->fileAnnotations)
-            removed.push_back(stored.number);
+        std::unordered_map<const PDFAnnotation*, const PDFPage::Impl::FileAnnotation*> stored;
+        for (const auto& file : page->fileAnnotations) {
+            removed.push_back(file.number);
+            if (const auto annotation = file.annotation.lock())
+                stored.emplace(annotation.get(), &file);
+        }
+        std::sort(removed.begin(), removed.end());
+        std::vector<int> kept;
         for (std::size_t i = 0; i < written.size(); ++i) {
-            const auto stored = std::find_if(page->fileAnnotations.begin(), page->fileAnnotations.end(),
-                [&](const PDFPage::Impl::FileAnnotation& f) { return f.annotation.lock() == written[i]; });
-            // Unchanged annotations stay the objects they are; their data is at hand all the same.
-            if (stored != page->fileAnnotations.end() && stored->revision == written[i]->revision())
-                data[i].spec.keepNumber = stored->number;
-            else if (stored != page->fileAnnotations.end())
-                data[i].spec.reuseNumber = stored->number;
+            AnnotationSpec& spec = data[i].spec;
+            const auto found = stored.find(written[i].get());
+            const PDFPage::Impl::FileAnnotation* file = found == stored.end() ? nullptr : found->second;
+            spec.subtype = subtypeOfAnnotation(*written[i]);
+            // Unchanged annotations stay the objects they are, as long as the document still has
+            // them; only what changed is made again.
+            if (file && file->revision == written[i]->revision()
+                && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
+                spec.keepNumber = file->number;
+                kept.push_back(file->number);
+                continue;
+            }
+            if (file && file->revision != written[i]->revision()) {
+                spec.reuseNumber = file->number;
+                kept.push_back(file->number);
+            }
             fillSpec(*written[i], data[i], rotation);
         }
+        std::sort(kept.begin(), kept.end());
         std::vector<AnnotationSpec> specs;
+        specs.reserve(data.size());
         for (const AnnotationData& item : data)
             specs.push_back(item.spec);
         std::vector<int> numbers(specs.size(), 0);
-        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, specs.data(), int(specs.size()), removed.data(),
-            int(removed.size()), numbers.data(), message);
+        const int rc
+            = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(), int(specs.size()),
+                removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(), message);
         d.changed = true;
         if (rc != 0)
             return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
@@ -973,7 +1222,7 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
     int rc;
     {
         std::lock_guard lock(core.mutex);
-        rc = mu_loadAnnotations(ctx, core.doc, d.index, &raw);
+        rc = mu_loadAnnotations(ctx, core.doc, d.index, &d.objectNumber, &raw);
     }
     if (rc != 0)
         qCDebug(pdfAnnotationLog, "the annotations of page %d could not all be read", d.index);
