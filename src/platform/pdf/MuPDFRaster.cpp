@@ -285,6 +285,38 @@ int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform,
     return rc;
 }
 
+int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
+    int stride, unsigned char* samples, fz_cookie* cookie)
+{
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    int rc = 0;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_var(rc);
+    fz_try(ctx)
+    {
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1, stride, samples);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_display_list(
+            ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), cookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    if (rc == 0 && cookie && cookie->abort)
+        rc = 1;
+    return rc;
+}
+
 void dropDisplayList(fz_context* ctx, fz_display_list* list)
 {
     fz_drop_display_list(ctx, list);

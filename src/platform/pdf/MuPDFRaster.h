@@ -60,6 +60,11 @@ fz_display_list* pageDisplayList(
 // transform maps the list's points to pixels. 0 on success.
 int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
     unsigned char* samples);
+// The same into premultiplied BGRA pixels (opaque: alpha 255 everywhere), the byte order of a
+// little-endian 32-bit ARGB image. cookie, when given, lets another thread stop the drawing by
+// setting its abort flag: the result is then 1. 0 on success, -1 on failure.
+int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
+    int stride, unsigned char* samples, fz_cookie* cookie);
 void dropDisplayList(fz_context* ctx, fz_display_list* list);
 
 // Page index of doc drawn into width x height RGB pixels at samples (rows of width * 3 bytes) at

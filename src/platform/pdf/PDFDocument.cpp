@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // Every MuPDF call of this file sits in one of the small C-style functions below: fz_try/fz_catch
 // are setjmp/longjmp, so those functions hold only trivially destructible locals (marked with fz_var
@@ -1014,6 +1015,55 @@ std::uint64_t PDFPage::changeCount() const
 void PDFPage::noteAnnotationChange()
 {
     ++m_impl->changes;
+    if (!m_impl->document)
+        return;
+    // An observer may come or go while it is told.
+    const auto list = m_impl->document->impl()->annotationObservers;
+    if (list->empty())
+        return;
+    const auto observers = *list;
+    for (PDFAnnotationObserver* observer : observers) {
+        if (std::find(list->begin(), list->end(), observer) != list->end())
+            observer->annotationsDidChange(*this);
+    }
+}
+
+PDFDocument::AnnotationObservation PDFDocument::observeAnnotations(PDFAnnotationObserver* observer)
+{
+    AnnotationObservation observation;
+    auto& list = *m_impl->annotationObservers;
+    if (!observer || std::find(list.begin(), list.end(), observer) != list.end())
+        return observation;
+    list.push_back(observer);
+    observation.m_observers = m_impl->annotationObservers;
+    observation.m_observer = observer;
+    return observation;
+}
+
+PDFDocument::AnnotationObservation::~AnnotationObservation()
+{
+    if (const auto list = m_observers.lock())
+        list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
+}
+
+PDFDocument::AnnotationObservation::AnnotationObservation(AnnotationObservation&& other) noexcept
+    : m_observers(std::move(other.m_observers))
+    , m_observer(std::exchange(other.m_observer, nullptr))
+{
+    other.m_observers.reset();
+}
+
+PDFDocument::AnnotationObservation& PDFDocument::AnnotationObservation::operator=(
+    AnnotationObservation&& other) noexcept
+{
+    if (this != &other) {
+        if (const auto list = m_observers.lock())
+            list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
+        m_observers = std::move(other.m_observers);
+        other.m_observers.reset();
+        m_observer = std::exchange(other.m_observer, nullptr);
+    }
+    return *this;
 }
 
 // --- page count of a file -----------------------------------------------------------------------

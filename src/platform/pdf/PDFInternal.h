@@ -137,6 +137,8 @@ struct PDFDocument::Impl {
     void (*cancelFind)(PDFDocument& document) = nullptr;
 
     PDFDocumentDelegate* delegate = nullptr;
+    std::shared_ptr<std::vector<PDFAnnotationObserver*>> annotationObservers
+        = std::make_shared<std::vector<PDFAnnotationObserver*>>();
     std::shared_ptr<FindState> find;
     std::unique_ptr<QObject> guard; // drops main-queue deliveries once the document is gone
 

@@ -1,0 +1,48 @@
+#include "../platform/PdfTestSupport.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFView.h"
+#include "viewer/PageView.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sheaf;
+using namespace pdftest;
+
+class TestPageView : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("SHEAF_HOME", m_home.path().toUtf8());
+    }
+    void smoke()
+    {
+        const stdfs::path path = stdfs::path(m_home.path().toStdString()) / "t.pdf";
+        QVERIFY(writeFile(path, textDocument(5)));
+        auto document = PDFDocument::open(path);
+        QVERIFY(document);
+        QQuickWindow window;
+        window.resize(400, 500);
+        PDFView view;
+        view.setAutoScales(true);
+        view.setDocument(document.get());
+        PageView item(window.contentItem());
+        item.setSize(QSizeF(400, 500));
+        item.setPdfView(&view);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(item.shownDetail(0) == PageView::PageDetail::sharp);
+        QImage image = window.grabWindow();
+        image.save("/tmp/pv_smoke.png");
+        item.setPdfView(nullptr);
+    }
+};
+
+QTEST_MAIN(TestPageView)
+#include "test_pageview.moc"
