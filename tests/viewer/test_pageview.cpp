@@ -23,8 +23,10 @@ private slots:
     }
     void smoke()
     {
-        const stdfs::path path = stdfs::path(m_home.path().toStdString()) / "t.pdf";
+        stdfs::path path = stdfs::path(m_home.path().toStdString()) / "t.pdf";
         QVERIFY(writeFile(path, textDocument(5)));
+        if (qEnvironmentVariableIsSet("PV_DOC"))
+            path = qgetenv("PV_DOC").toStdString();
         auto document = PDFDocument::open(path);
         QVERIFY(document);
         QQuickWindow window;
@@ -38,6 +40,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(item.shownDetail(0) == PageView::PageDetail::sharp);
+        if (qEnvironmentVariableIsSet("PV_ZOOM")) {
+            item.zoomBy(qgetenv("PV_ZOOM").toDouble(), QPointF(200, 250));
+            QTRY_VERIFY_WITH_TIMEOUT(item.shownDetail(item.shownPages().front()) == PageView::PageDetail::sharp, 20000);
+            qDebug() << item.pictureBytes() << item.renderCount();
+        }
         QImage image = window.grabWindow();
         image.save("/tmp/pv_smoke.png");
         item.setPdfView(nullptr);
