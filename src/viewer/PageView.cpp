@@ -38,10 +38,15 @@ PageView::PageView(QQuickItem* parent)
     setClip(true);
     setAcceptTouchEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    m_clock.start();
     m_settleTimer.setSingleShot(true);
+    m_settleTimer.setTimerType(Qt::PreciseTimer);
     m_settleTimer.setInterval(settleMs);
-    connect(&m_settleTimer, &QTimer::timeout, this, &PageView::scheduleFrame);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        if (!m_pinching && m_scaleChangedAt.isValid() && m_scaleChangedAt.elapsed() < settleMs)
+            m_settleTimer.start(int(settleMs - m_scaleChangedAt.elapsed()));
+        else
+            scheduleFrame();
+    });
     m_longPress.setSingleShot(true);
     connect(&m_longPress, &QTimer::timeout, this, &PageView::longPressed);
     m_autoScroll.setInterval(16);
@@ -161,6 +166,7 @@ bool PageView::scaleSettled() const
 
 void PageView::scheduleFrame()
 {
+    m_polishPending = true;
     polish();
     update();
 }
@@ -368,7 +374,7 @@ int PageView::annotationDrawCount() const
 
 bool PageView::isRendering() const
 {
-    return m_cache.pendingCount() > 0;
+    return m_cache.pendingCount() > 0 || m_annotationsPending || !scaleSettled() || m_polishPending;
 }
 
 PageView::PageDetail PageView::shownDetail(int pageIndex) const
@@ -510,6 +516,7 @@ void PageView::keyPressEvent(QKeyEvent* event)
 
 void PageView::updatePolish()
 {
+    m_polishPending = false;
     if (!m_view || !m_document || !window() || width() <= 0 || height() <= 0) {
         m_cache.request({});
         return;
@@ -605,7 +612,8 @@ void PageView::updatePolish()
         m_selectionChanged = false;
     }
 
-    if (pending || !settled)
+    m_annotationsPending = pending;
+    if (pending)
         QTimer::singleShot(0, this, [this] { scheduleFrame(); });
     update();
 }

@@ -156,7 +156,9 @@ public:
     std::vector<int> shownPages() const { return m_shownPages; }
     // Annotation pictures drawn so far (each change of an annotation draws one).
     int annotationDrawCount() const;
-    // The workers' progress, for tests and measurements: whether work is waiting or running.
+    // Whether anything shown is still to be drawn better: work waiting or running on the workers,
+    // annotations waiting to be drawn at the current scale, or a zoom not settled yet. For tests
+    // and measurements.
     bool isRendering() const;
 
 signals:
@@ -219,7 +221,7 @@ private:
     void cancelSequence();
     bool recognizerHolds() const;
     void takeOver();
-    void startDrag(const QPointF& at);
+    void startDrag(const QPointF& from, const QPointF& to);
     void dragTo(const QPointF& at);
     void endDrag();
     void startPinch();
@@ -242,6 +244,8 @@ private:
     int m_retiredAnnotationDraws = 0;
     pageview::OverlayPictures m_overlays;
     bool m_overlaysChanged = true;
+    bool m_annotationsPending = false;
+    bool m_polishPending = false;
     std::map<int, std::vector<QRectF>> m_selectionRects; // page → rects in points of the page as shown
     std::uint64_t m_selectionGeneration = 1;
     bool m_selectionChanged = true;
@@ -281,7 +285,7 @@ private:
         QPointF position;
     };
     std::vector<Sample> m_samples;
-    QElapsedTimer m_clock;
+    qint64 m_eventTime = 0; // the time stamp of the event being handled, in milliseconds
     double m_pinchDistance = 0;
     QPointF m_pinchCentre;
 

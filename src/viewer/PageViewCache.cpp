@@ -421,10 +421,17 @@ bool PageViewCache::startNext()
         if (page && !wanted.visible.isEmpty() && nextTile(*page, wanted.visible, wanted.visible))
             return true;
     }
+    // What lies out of view is drawn only while the budget has room for it: drawn and dropped
+    // again at once, it would keep the workers busy for nothing.
+    const std::int64_t room = m_budget - bytesInUse();
+    const double previewBytes = 4 * request.previewScale * request.previewScale;
     // 2. Pages expected soon: display list and preview, so they show at once when they arrive.
     for (const auto& wanted : request.pages) {
         PageContent* page = entry(wanted);
         if (!page || !wanted.visible.isEmpty())
+            continue;
+        const QSizeF size = page->size.isEmpty() ? QSizeF(612, 792) : page->size;
+        if (double(room) < previewBytes * size.width() * size.height())
             continue;
         if (needsRecording(*page)) {
             startRecording(*page);
@@ -436,6 +443,8 @@ bool PageViewCache::startNext()
         }
     }
     // 3. Tiles around the view.
+    if (room < std::int64_t(4) * tileSize * tileSize)
+        return false;
     for (const auto& wanted : request.pages) {
         PageContent* page = entry(wanted);
         if (page && !wanted.visible.isEmpty() && nextTile(*page, wanted.around, wanted.visible))

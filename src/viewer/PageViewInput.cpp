@@ -166,6 +166,7 @@ void PageView::touchEvent(QTouchEvent* event)
         }
     }
     const int count = int(event->pointCount());
+    m_eventTime = qint64(event->timestamp());
     if (m_mouseSequence) {
         // The mouse's sequence ends when a finger comes.
         cancelSequence();
@@ -196,6 +197,7 @@ void PageView::mousePressEvent(QMouseEvent* event)
         return;
     }
     forceActiveFocus(Qt::MouseFocusReason);
+    m_eventTime = qint64(event->timestamp());
     m_mouseSequence = true;
     beginSequence({ Contact { -1, event->position(), event->position() } }, 1);
     event->accept();
@@ -205,6 +207,7 @@ void PageView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_mouseSequence || m_contacts.empty())
         return;
+    m_eventTime = qint64(event->timestamp());
     contactsMoved({ Contact { -1, event->position(), m_contacts.front().position } });
     event->accept();
 }
@@ -213,6 +216,7 @@ void PageView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_mouseSequence || event->button() != Qt::LeftButton || m_contacts.empty())
         return;
+    m_eventTime = qint64(event->timestamp());
     contactsUp({ Contact { -1, event->position(), m_contacts.front().position } });
     event->accept();
 }
@@ -237,7 +241,7 @@ void PageView::beginSequence(const std::vector<Contact>& down, int count)
     m_gesture = Gesture::waiting;
     m_pressPosition = down.front().position;
     m_samples.clear();
-    m_samples.push_back({ m_clock.elapsed(), m_pressPosition });
+    m_samples.push_back({ m_eventTime, m_pressPosition });
     m_participants.clear();
     for (PDFTouchRecognizer* recognizer : m_view->gestureRecognizers()) {
         recognizer->reset();
@@ -309,7 +313,7 @@ void PageView::contactsMoved(const std::vector<Contact>& moved)
     if (!m_interactive || m_contacts.empty())
         return;
     const QPointF position = m_contacts.front().position;
-    m_samples.push_back({ m_clock.elapsed(), position });
+    m_samples.push_back({ m_eventTime, position });
     while (m_samples.size() > 2 && m_samples.back().ms - m_samples.front().ms > velocitySpanMs)
         m_samples.erase(m_samples.begin());
     switch (m_gesture) {
@@ -320,7 +324,7 @@ void PageView::contactsMoved(const std::vector<Contact>& moved)
                 startSelection(m_pressPosition);
                 selectTo(position);
             } else {
-                startDrag(position);
+                startDrag(m_pressPosition, position);
             }
         }
         break;
@@ -379,7 +383,7 @@ void PageView::contactsUp(const std::vector<Contact>& up)
         // One finger lifted from a pinch: the other one drags on.
         setPinching(false);
         m_samples.clear();
-        startDrag(m_contacts.front().position);
+        startDrag(m_contacts.front().position, m_contacts.front().position);
     }
 }
 
@@ -418,7 +422,7 @@ void PageView::takeOver()
             m_pressPosition = m_contacts.front().position;
         } else {
             m_samples.clear();
-            startDrag(m_contacts.front().position);
+            startDrag(m_contacts.front().position, m_contacts.front().position);
         }
     }
 }
@@ -446,12 +450,14 @@ void PageView::setPinching(bool pinching)
     emit movingChanged();
 }
 
-void PageView::startDrag(const QPointF& at)
+void PageView::startDrag(const QPointF& from, const QPointF& to)
 {
+    // The pages follow the finger from where it went down: the distance it took to tell a drag
+    // from a tap is not lost.
     m_gesture = Gesture::dragging;
-    m_dragOrigin = at;
+    m_dragOrigin = from;
     setDragging(true);
-    dragTo(at);
+    dragTo(to);
 }
 
 void PageView::dragTo(const QPointF& at)
@@ -469,7 +475,7 @@ void PageView::endDrag()
     const Sample& last = m_samples.back();
     const double seconds = (last.ms - first.ms) / 1000.0;
     // A finger that stopped before lifting does not fling.
-    if (seconds <= 0 || m_clock.elapsed() - last.ms > velocitySpanMs)
+    if (seconds <= 0 || m_eventTime - last.ms > velocitySpanMs)
         return;
     const QPointF velocity = (first.position - last.position) / seconds;
     if (std::hypot(velocity.x(), velocity.y()) >= minimumFlickVelocity)
