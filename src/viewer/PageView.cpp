@@ -4,6 +4,8 @@
 #include "viewer/PageViewNodes.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QQuickWindow>
 #include <QSGRectangleNode>
 
@@ -122,6 +124,8 @@ void PageView::documentWasSet()
     m_lastScale = 0;
     emit documentChanged();
     emit viewportChanged();
+    // The workers start at once, while the window is still being made.
+    requestPictures();
     scheduleFrame();
 }
 
@@ -173,7 +177,10 @@ void PageView::scheduleFrame()
 
 double PageView::pixelRatio() const
 {
-    return window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    if (window())
+        return window()->effectiveDevicePixelRatio();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 double PageView::renderScale() const
@@ -188,6 +195,7 @@ void PageView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeomet
         m_view->setViewSize(newGeometry.size());
         clampScale();
         m_overlaysChanged = true;
+        requestPictures();
     }
     scheduleFrame();
 }
@@ -374,7 +382,8 @@ int PageView::annotationDrawCount() const
 
 bool PageView::isRendering() const
 {
-    return m_cache.pendingCount() > 0 || m_annotationsPending || !scaleSettled() || m_polishPending;
+    return m_cache.pendingCount() > 0 || m_annotationsPending || !scaleSettled() || !m_requestSettled
+        || m_polishPending;
 }
 
 PageView::PageDetail PageView::shownDetail(int pageIndex) const
@@ -514,12 +523,11 @@ void PageView::keyPressEvent(QKeyEvent* event)
 
 // --- drawing ------------------------------------------------------------------------------------
 
-void PageView::updatePolish()
+std::map<int, std::pair<QRectF, QRectF>> PageView::requestPictures()
 {
-    m_polishPending = false;
-    if (!m_view || !m_document || !window() || width() <= 0 || height() <= 0) {
+    if (!m_view || !m_document || width() <= 0 || height() <= 0) {
         m_cache.request({});
-        return;
+        return {};
     }
     const double viewScale = m_view->scaleFactor();
     const double ratio = pixelRatio();
@@ -531,6 +539,7 @@ void PageView::updatePolish()
     ViewRequest request;
     request.scale = scale;
     request.scaleSettled = settled;
+    m_requestSettled = settled;
     request.box = box;
     // Previews are drawn at a third of the width the pages fill, whatever the zoom.
     request.previewScale = std::min(scale, m_view->fitWidthScaleFactor() * ratio / 3);
@@ -576,6 +585,22 @@ void PageView::updatePolish()
         }
     }
     m_cache.request(request);
+    return inView;
+}
+
+void PageView::updatePolish()
+{
+    m_polishPending = false;
+    if (!m_view || !m_document || !window() || width() <= 0 || height() <= 0) {
+        m_cache.request({});
+        return;
+    }
+    const auto inView = requestPictures();
+    const double ratio = pixelRatio();
+    const double scale = m_view->scaleFactor() * ratio;
+    const bool settled = scaleSettled();
+    const QRectF viewport(0, 0, width(), height());
+    const PDFDisplayBox box = m_view->displayBox();
 
     // Annotations of the pages in view; the others give theirs up.
     const QDeadlineTimer deadline(annotationAllowanceMs);
@@ -669,39 +694,54 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 node->transform->setMatrix(matrix);
                 const QSizeF size(rect.width() / viewScale, rect.height() / viewScale);
                 const double hairline = 1 / viewScale;
-                node->sheet->setRect(QRectF(QPointF(), size));
                 node->frame->setRect(QRectF(QPointF(), size).adjusted(-hairline, -hairline, hairline, hairline));
             }
 
             PageDetail detail = PageDetail::none;
             node->keepGridsLater.clear();
             const auto it = m_cache.pages().find(index);
+            bool sharp = false;
             if (it != m_cache.pages().end()) {
                 PageContent& content = it->second;
-                if (root->show(window, content.preview.picture, node->preview, true, lost))
+                // Sharp tiles over every part in view: nothing under them needs drawing.
+                if (inView && !content.grids.empty() && std::abs(content.grids.back()->scale - scale) <= 1e-6 * scale) {
+                    const TileGrid& grid = *content.grids.back();
+                    const QRect range = grid.tilesOver(shown->second);
+                    sharp = !range.isEmpty();
+                    for (int r = range.top(); sharp && r <= range.bottom(); ++r) {
+                        for (int c = range.left(); sharp && c <= range.right(); ++c)
+                            sharp = grid.at(c, r).state == Tile::State::ready && !grid.at(c, r).stale;
+                    }
+                }
+                const QRectF area = inView ? shown->second : QRectF();
+                auto place = [&](Picture& picture, QSGNode* parent, bool wanted, bool exact) {
+                    if (wanted && picture.rect.intersects(area))
+                        return root->show(window, picture, parent, true, exact, lost) != nullptr;
+                    root->keep(picture, lost);
+                    return false;
+                };
+                if (place(content.preview.picture, node->preview, !sharp, false))
                     detail = PageDetail::preview;
                 std::vector<std::uint64_t> gridIds;
-                for (auto& grid : content.grids) {
-                    gridIds.push_back(grid->id);
-                    QSGNode* parent = node->gridNode(grid->id);
-                    for (Tile& tile : grid->tiles) {
-                        if (tile.picture.isValid() && root->show(window, tile.picture, parent, true, lost))
+                for (std::size_t g = 0; g < content.grids.size(); ++g) {
+                    TileGrid& grid = *content.grids[g];
+                    const bool current = g + 1 == content.grids.size();
+                    const bool exact = std::abs(grid.scale - scale) <= 1e-6 * scale;
+                    gridIds.push_back(grid.id);
+                    QSGNode* parent = node->gridNode(grid.id);
+                    for (Tile& tile : grid.tiles) {
+                        if (tile.picture.isValid() && place(tile.picture, parent, current || !sharp, exact))
                             detail = PageDetail::preview;
                     }
                 }
                 node->keepGridsLater = std::move(gridIds);
-                if (inView && !content.grids.empty()
-                    && std::abs(content.grids.back()->scale - scale) <= 1e-6 * scale) {
-                    const TileGrid& grid = *content.grids.back();
-                    const QRect range = grid.tilesOver(shown->second);
-                    bool all = !range.isEmpty();
-                    for (int r = range.top(); all && r <= range.bottom(); ++r) {
-                        for (int c = range.left(); all && c <= range.right(); ++c)
-                            all = grid.at(c, r).state == Tile::State::ready && !grid.at(c, r).stale;
-                    }
-                    if (all)
-                        detail = PageDetail::sharp;
-                }
+                if (sharp)
+                    detail = PageDetail::sharp;
+            }
+            if (inView) {
+                // The white sheet shows only where no picture of the page lies yet.
+                const QSizeF size = m_view->pageRect(page).size() / viewScale;
+                node->sheet->setRect(sharp ? QRectF() : QRectF(QPointF(), size));
             }
             if (inView)
                 m_shownDetail[index] = detail;
@@ -711,7 +751,8 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 std::vector<PictureNode*> nodes;
                 std::vector<PictureId> ids;
                 for (auto& entry : pictures->second.entries()) {
-                    if (PictureNode* shownNode = root->show(window, entry.picture, node->annotations, false, lost)) {
+                    if (PictureNode* shownNode = root->show(
+                            window, entry.picture, node->annotations, false, pictures->second.isExact(entry), lost)) {
                         nodes.push_back(shownNode);
                         ids.push_back(entry.picture.id);
                     }
@@ -740,7 +781,7 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
     // Overlays, in view points, above every page.
     for (auto& entry : m_overlays.entries())
-        root->show(window, entry.picture, root->overlays, false, lost);
+        root->show(window, entry.picture, root->overlays, false, true, lost);
 
     root->endFrame();
     root->keepGrids();

@@ -207,6 +207,9 @@ private:
     void documentWasSet();
     void viewChanged();
     void scheduleFrame();
+    // Asks the workers for what the view shows now; the pages in view, with the part of each in
+    // view and the part worth drawing ahead (points of the page as shown).
+    std::map<int, std::pair<QRectF, QRectF>> requestPictures();
     double pixelRatio() const;
     double renderScale() const;
     bool scaleSettled() const;
@@ -246,6 +249,7 @@ private:
     bool m_overlaysChanged = true;
     bool m_annotationsPending = false;
     bool m_polishPending = false;
+    bool m_requestSettled = true; // whether the workers were last asked for the settled scale
     std::map<int, std::vector<QRectF>> m_selectionRects; // page → rects in points of the page as shown
     std::uint64_t m_selectionGeneration = 1;
     bool m_selectionChanged = true;

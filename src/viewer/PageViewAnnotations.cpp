@@ -70,6 +70,15 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
     const QRectF& visible, const QRectF& around, const QDeadlineTimer& deadline)
 {
     const auto& annotations = page.annotations();
+    // Nothing changed since the last frame and nothing was left to do: nothing to look at.
+    const bool sameView = sameScale(m_scale, scale) && m_settled == settled && m_visible == visible && m_around == around;
+    if (sameView && !m_pending && page.changeCount() == m_changeCount && annotations.size() == m_entries.size())
+        return false;
+    m_changeCount = page.changeCount();
+    m_scale = scale;
+    m_settled = settled;
+    m_visible = visible;
+    m_around = around;
     const QTransform pageToDisplay = page.transformForBox(box);
     const QRectF shownArea = pageToDisplay.mapRect(page.boundsForBox(box));
 
@@ -104,32 +113,41 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         Entry& entry = m_entries[i];
         const PDFAnnotation& annotation = *annotations[i];
-        const QRectF painted = paintedArea(annotation, pageToDisplay).intersected(shownArea);
-        const QRectF inView = painted.intersected(visible);
         const bool changed = entry.revision != annotation.revision();
+        // An annotation that did not change, drawn at this scale over what is in view, is done.
+        if (!changed && entry.done && sameView)
+            continue;
+        if (changed || entry.paintedRevision != annotation.revision()) {
+            entry.painted = paintedArea(annotation, pageToDisplay).intersected(shownArea);
+            entry.paintedRevision = annotation.revision();
+        }
+        const QRectF inView = entry.painted.intersected(visible);
+        entry.done = false;
         if (inView.isEmpty()) {
             // Out of view: a picture that no longer shows the annotation goes.
             if (changed && entry.picture.isValid())
                 entry.picture = Picture { entry.picture.id, {}, {}, 0 };
             if (changed)
                 entry.revision = 0;
+            entry.done = !changed || !entry.picture.isValid();
             continue;
         }
-        bool redraw = changed;
         QRectF rect;
         if (changed) {
             // Drawn at once, the part in view only: this is the annotation being edited.
             rect = inView;
-        } else if (settled && (!sameScale(entry.scale, scale) || !entry.picture.rect.contains(inView))) {
+        } else if (!sameScale(entry.scale, scale) || !entry.picture.rect.contains(inView)) {
+            if (!settled)
+                continue; // stretched until the zoom settles
             if (deadline.hasExpired()) {
                 pending = true;
                 continue;
             }
-            redraw = true;
-            rect = painted.intersected(around.united(visible));
-        }
-        if (!redraw)
+            rect = entry.painted.intersected(around.united(visible));
+        } else {
+            entry.done = true;
             continue;
+        }
         rect = alignedToPixels(rect, scale);
         QImage image = draw(annotation, pageToDisplay, box, rect, scale);
         ++m_draws;
@@ -140,7 +158,9 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
         entry.picture.image = std::move(image);
         entry.revision = annotation.revision();
         entry.scale = scale;
+        entry.done = !changed && settled;
     }
+    m_pending = pending;
     return pending;
 }
 
@@ -160,6 +180,8 @@ void AnnotationPictures::forget(const std::vector<PictureId>& lost)
             entry.picture = Picture { entry.picture.id, {}, {}, 0 };
             entry.revision = 0;
             entry.scale = 0;
+            entry.done = false;
+            m_pending = true;
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
         std::uint64_t revision = 0; // of the annotation when its picture was drawn
         double scale = 0; // pixels a point of the picture
         Picture picture; // in points of the page as shown
+        QRectF painted; // where the annotation paints, points of the page as shown
+        std::uint64_t paintedRevision = 0; // of the annotation when painted was found
+        bool done = false; // its picture shows it as it is, at the scale and over the view of the last update
     };
 
     // Brings the pictures up to date for the page shown at scale pixels a point; visible is the
@@ -52,6 +56,8 @@ public:
     std::int64_t bytes() const;
     // Pictures whose textures were lost are drawn again.
     void forget(const std::vector<PictureId>& lost);
+    // Whether the last update found the pictures as they should be at its scale.
+    bool isExact(const Entry& entry) const { return entry.scale > 0 && std::abs(entry.scale - m_scale) <= 1e-6 * m_scale; }
     // Drops every picture (the page left the view for good).
     void clear();
     // How many pictures were drawn since the view was made (for tests).
@@ -67,6 +73,13 @@ public:
 private:
     std::vector<Entry> m_entries;
     int m_draws = 0;
+    // What the last update saw.
+    std::uint64_t m_changeCount = ~std::uint64_t(0);
+    double m_scale = 0;
+    bool m_settled = false;
+    bool m_pending = false;
+    QRectF m_visible;
+    QRectF m_around;
 };
 
 // The overlay layers of the view model, one picture each, in view points.

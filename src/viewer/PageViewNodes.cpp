@@ -66,6 +66,14 @@ void PictureNode::setImage(QQuickWindow* window, QImage image, const QRectF& rec
     m_node->setRect(rect);
 }
 
+void PictureNode::setExact(bool exact)
+{
+    if (exact == m_exact)
+        return;
+    m_exact = exact;
+    m_node->setFiltering(exact ? QSGTexture::Nearest : QSGTexture::Linear);
+}
+
 void PictureNode::setRect(const QRectF& rect)
 {
     if (rect == m_rect)
@@ -81,7 +89,7 @@ PageNode::PageNode(QQuickWindow* window)
     transform = new QSGTransformNode;
     appendChildNode(transform);
     frame = window->createRectangleNode();
-    frame->setColor(QColor(0, 0, 0, 40));
+    frame->setColor(QColor(0xc4, 0xc4, 0xc8));
     transform->appendChildNode(frame);
     sheet = window->createRectangleNode();
     sheet->setColor(Qt::white);
@@ -148,7 +156,11 @@ RootNode::RootNode(QQuickWindow* window)
 
 RootNode::~RootNode()
 {
-    // Pages out of the tree are not among the children the tree deletes.
+    // Pages and pictures out of the tree are not among the children the tree deletes.
+    for (auto& [id, picture] : m_pictures) {
+        if (!picture->parent())
+            delete picture;
+    }
     for (auto& [index, page] : m_pages) {
         if (!page->parent())
             delete page;
@@ -173,7 +185,7 @@ PageNode* RootNode::page(QQuickWindow* window, int index)
 }
 
 PictureNode* RootNode::show(
-    QQuickWindow* window, Picture& picture, QSGNode* parent, bool opaque, std::vector<PictureId>& lost)
+    QQuickWindow* window, Picture& picture, QSGNode* parent, bool opaque, bool exact, std::vector<PictureId>& lost)
 {
     if (!picture.isValid() || picture.rect.isEmpty())
         return nullptr;
@@ -198,8 +210,33 @@ PictureNode* RootNode::show(
             node->parent()->removeChildNode(node);
         parent->appendChildNode(node);
     }
+    node->setExact(exact);
     node->seen = m_frame;
     return node;
+}
+
+void RootNode::keep(Picture& picture, std::vector<PictureId>& lost)
+{
+    if (!picture.isValid() || picture.rect.isEmpty())
+        return;
+    const auto it = m_pictures.find(picture.id);
+    if (it == m_pictures.end()) {
+        if (picture.image.isNull())
+            lost.push_back(picture.id);
+        return;
+    }
+    PictureNode* node = it->second;
+    if (!picture.image.isNull()) {
+        // A new drawing of a picture that is not shown: the old texture goes, the image waits.
+        if (QSGNode* parent = node->parent())
+            parent->removeChildNode(node);
+        delete node;
+        m_pictures.erase(it);
+        return;
+    }
+    if (QSGNode* parent = node->parent())
+        parent->removeChildNode(node);
+    node->seen = m_frame;
 }
 
 void RootNode::endFrame()

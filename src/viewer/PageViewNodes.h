@@ -38,6 +38,8 @@ public:
 
     void setImage(QQuickWindow* window, QImage image, const QRectF& rect, bool opaque);
     void setRect(const QRectF& rect);
+    // Drawn pixel for pixel (nearest texel, the cheapest) or stretched (smoothed).
+    void setExact(bool exact);
 
     std::uint64_t seen = 0;
 
@@ -45,6 +47,7 @@ private:
     QSGImageNode* m_node = nullptr;
     QSGTexture* m_texture = nullptr;
     QRectF m_rect;
+    bool m_exact = false;
 };
 
 class PageNode : public QSGNode {
@@ -83,8 +86,12 @@ public:
     void beginFrame() { ++m_frame; }
     // Shows the picture under parent, making its texture when its image is new; null (and its id
     // in lost) when its texture is gone and it has no image.
-    PictureNode* show(QQuickWindow* window, Picture& picture, QSGNode* parent, bool opaque,
+    // exact: the picture is drawn at the scale it is shown at, on whole pixels.
+    PictureNode* show(QQuickWindow* window, Picture& picture, QSGNode* parent, bool opaque, bool exact,
         std::vector<PictureId>& lost);
+    // Keeps the picture without drawing it: its texture stays out of the tree; an image not made
+    // into a texture yet stays an image.
+    void keep(Picture& picture, std::vector<PictureId>& lost);
     PageNode* page(QQuickWindow* window, int index);
     // Puts a page in the tree or takes it out (its nodes and textures stay, unseen).
     void setShown(PageNode* page, bool shown);

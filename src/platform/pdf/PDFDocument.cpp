@@ -610,6 +610,36 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
     return &*page.geometry;
 }
 
+void PDFDocument::Impl::loadGeometries() const
+{
+    std::vector<int> missing;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i]->impl()->geometry)
+            missing.push_back(int(i));
+    }
+    // A few pages are read one by one; many at once, through the page tree.
+    fz_context* ctx = threadContext();
+    if (missing.size() < 16 || !ctx)
+        return;
+    const int first = missing.front();
+    const int count = missing.back() - first + 1;
+    std::vector<pdf::RawGeometry> raw(static_cast<std::size_t>(count));
+    std::vector<int> ok(std::size_t(count), 0);
+    {
+        std::lock_guard lock(core->mutex);
+        if (pdf::mu_pageGeometries(ctx, core->doc, first, count, raw.data(), ok.data()) != 0)
+            return;
+    }
+    for (int i = 0; i < count; ++i) {
+        PDFPage::Impl& page = *pages[std::size_t(first + i)]->impl();
+        if (!ok[std::size_t(i)] || page.geometry)
+            continue;
+        const pdf::RawGeometry& g = raw[std::size_t(i)];
+        page.geometry = pdf::PageGeometry { QRectF(QPointF(g.media.x0, g.media.y0), QPointF(g.media.x1, g.media.y1)),
+            QRectF(QPointF(g.crop.x0, g.crop.y0), QPointF(g.crop.x1, g.crop.y1)), g.rotation };
+    }
+}
+
 PDFDocument::PDFDocument(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {

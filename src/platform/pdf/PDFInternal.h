@@ -143,6 +143,8 @@ struct PDFDocument::Impl {
     std::unique_ptr<QObject> guard; // drops main-queue deliveries once the document is gone
 
     const pdf::PageGeometry* geometry(int index) const;
+    // Reads the geometry of every page that was not read yet, at once.
+    void loadGeometries() const;
 };
 
 } // namespace sheaf

@@ -1,5 +1,7 @@
 #include "platform/pdf/PDFView.h"
 
+#include "platform/pdf/PDFInternal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,6 +158,8 @@ const PDFView::Layout& PDFView::layout() const
     Layout layout;
     double width = 0;
     std::vector<QSizeF> sizes;
+    if (m_document)
+        m_document->impl()->loadGeometries();
     for (int i = 0; i < count; ++i) {
         const PDFPage* page = m_document->page(i);
         const QRectF box = page->boundsForBox(m_displayBox);
