@@ -24,7 +24,7 @@
 // pointer events at 120 Hz from a thread of their own, each appending one segment to the stroke's
 // ink annotation as the ink engine does. The latency of an event runs from the moment it is sent
 // to the end of the frame that shows its point. With --floor the same events go to a bare item that
-// only moves a mark over a window-sized rectangle: the toolkit's own cost on this machine.
+// only moves a mark over a window-sized picture: the toolkit's own cost on this machine.
 //
 // Not a Google Benchmark: a frame sequence is one measurement, not an iteration. Quote the figures
 // of one run side by side.
@@ -42,7 +42,9 @@
 #include <QPointingDevice>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGRectangleNode>
+#include <QSGTexture>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -452,7 +454,8 @@ struct InkRecognizer : PDFTouchRecognizer {
 };
 
 // The toolkit's floor for the same events: an item that takes each pointer event and shows it in
-// the next frame by moving a rectangle over a window-sized one, nothing else.
+// the next frame by moving a small rectangle over a window-sized picture (what any view of a page
+// draws in every frame), nothing else.
 class FloorItem : public QQuickItem {
 public:
     std::atomic<int>* handled = nullptr;
@@ -481,10 +484,18 @@ protected:
         if (!node) {
             node = window()->createRectangleNode();
             node->setColor(Qt::white);
+            QImage image(size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(250, 250, 240));
+            QSGImageNode* picture = window()->createImageNode();
+            picture->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureIsOpaque));
+            picture->setOwnsTexture(true);
+            picture->setRect(boundingRect());
+            picture->setFiltering(QSGTexture::Nearest);
+            node->appendChildNode(picture);
             node->appendChildNode(window()->createRectangleNode());
         }
         node->setRect(boundingRect());
-        auto* mark = static_cast<QSGRectangleNode*>(node->firstChild());
+        auto* mark = static_cast<QSGRectangleNode*>(node->lastChild());
         mark->setRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
         mark->setColor(Qt::blue);
         return node;

@@ -51,6 +51,9 @@ PageView::PageView(QQuickItem* parent)
     });
     m_longPress.setSingleShot(true);
     connect(&m_longPress, &QTimer::timeout, this, &PageView::longPressed);
+    m_clock.start();
+    m_annotationSettle.setSingleShot(true);
+    connect(&m_annotationSettle, &QTimer::timeout, this, &PageView::scheduleFrame);
     m_autoScroll.setInterval(16);
     connect(&m_autoScroll, &QTimer::timeout, this, &PageView::autoScrollStep);
     connect(&m_cache, &PageViewCache::picturesChanged, this, [this] {
@@ -382,8 +385,8 @@ int PageView::annotationDrawCount() const
 
 bool PageView::isRendering() const
 {
-    return m_cache.pendingCount() > 0 || m_annotationsPending || !scaleSettled() || !m_requestSettled
-        || m_polishPending;
+    return m_cache.pendingCount() > 0 || m_annotationsPending || m_annotationSettle.isActive() || !scaleSettled()
+        || !m_requestSettled || m_polishPending;
 }
 
 PageView::PageDetail PageView::shownDetail(int pageIndex) const
@@ -613,10 +616,19 @@ void PageView::updatePolish()
             ++it;
         }
     }
+    const qint64 now = m_clock.elapsed();
+    qint64 settleAt = -1;
     for (const auto& [index, parts] : inView) {
         const PDFPage* page = m_document->page(index);
-        pending = m_annotations[index].update(*page, box, scale, settled, parts.first, parts.second, deadline) || pending;
+        auto& pictures = m_annotations[index];
+        pending = pictures.update(*page, box, scale, settled, parts.first, parts.second, now, deadline) || pending;
+        const qint64 next = pictures.nextSettle();
+        if (next >= 0 && (settleAt < 0 || next < settleAt))
+            settleAt = next;
     }
+    // Annotations that stop changing go back into their tiles a moment later.
+    if (settleAt >= 0)
+        m_annotationSettle.start(int(std::max<qint64>(1, settleAt - now + 1)));
 
     if (m_overlaysChanged) {
         m_overlays.update(m_view->overlayLayers(), viewport, ratio);
@@ -748,11 +760,24 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
             const auto pictures = m_annotations.find(index);
             if (pictures != m_annotations.end()) {
+                AnnotationPictures& annotations = pictures->second;
+                AnnotationPictures::LayerSet* shownSet = annotations.shownSet();
+                const QRectF area = inView ? shown->second : QRectF();
+                for (auto* set : annotations.layerSets()) {
+                    for (auto& [tileIndex, tile] : set->tiles) {
+                        if (set == shownSet && tile.picture.rect.intersects(area))
+                            root->show(window, tile.picture, node->layer, false, annotations.isExact(set->scale), lost);
+                        else
+                            root->keep(tile.picture, lost);
+                    }
+                }
                 std::vector<PictureNode*> nodes;
                 std::vector<PictureId> ids;
-                for (auto& entry : pictures->second.entries()) {
+                for (auto& entry : annotations.entries()) {
+                    if (!entry.picture.isValid())
+                        continue;
                     if (PictureNode* shownNode = root->show(
-                            window, entry.picture, node->annotations, false, pictures->second.isExact(entry), lost)) {
+                            window, entry.picture, node->annotations, false, annotations.isExact(entry.scale), lost)) {
                         nodes.push_back(shownNode);
                         ids.push_back(entry.picture.id);
                     }

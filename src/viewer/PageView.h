@@ -154,11 +154,12 @@ public:
     PageDetail shownDetail(int pageIndex) const;
     // The pages the last frame showed, in order.
     std::vector<int> shownPages() const { return m_shownPages; }
-    // Annotation pictures drawn so far (each change of an annotation draws one).
+    // Annotation pictures drawn so far: layer tiles, and one picture of an annotation at each of
+    // its changes.
     int annotationDrawCount() const;
     // Whether anything shown is still to be drawn better: work waiting or running on the workers,
-    // annotations waiting to be drawn at the current scale, or a zoom not settled yet. For tests
-    // and measurements.
+    // annotations waiting to be drawn at the current scale or to go back into their layer, or a
+    // zoom not settled yet. For tests and measurements.
     bool isRendering() const;
 
 signals:
@@ -244,6 +245,8 @@ private:
     PDFDocument::AnnotationObservation m_observation;
     pageview::PageViewCache m_cache;
     std::map<int, pageview::AnnotationPictures> m_annotations;
+    QElapsedTimer m_clock;
+    QTimer m_annotationSettle;
     int m_retiredAnnotationDraws = 0;
     pageview::OverlayPictures m_overlays;
     bool m_overlaysChanged = true;

@@ -96,10 +96,12 @@ PageNode::PageNode(QQuickWindow* window)
     transform->appendChildNode(sheet);
     preview = container();
     grids = container();
+    layer = container();
     annotations = container();
     selection = container();
     transform->appendChildNode(preview);
     transform->appendChildNode(grids);
+    transform->appendChildNode(layer);
     transform->appendChildNode(annotations);
     transform->appendChildNode(selection);
 }

@@ -59,7 +59,8 @@ public:
     QSGRectangleNode* sheet = nullptr;
     QSGNode* preview = nullptr;
     QSGNode* grids = nullptr;
-    QSGNode* annotations = nullptr;
+    QSGNode* layer = nullptr; // the annotation layer's tiles
+    QSGNode* annotations = nullptr; // live annotations
     QSGNode* selection = nullptr;
     std::map<std::uint64_t, QSGNode*> gridNodes; // by grid id
     std::vector<PictureId> annotationOrder;

@@ -518,18 +518,21 @@ private slots:
         w.view.removeGestureRecognizer(&declining);
     }
 
-    // An annotation that changes is drawn again alone: no page content is drawn again, the other
-    // annotations of the page keep their pictures, and the change shows in the next frame, also
-    // while a recognizer draws a stroke under the pointer.
+    // An annotation that changes is drawn again alone, in the next frame, with no page content
+    // drawn again: a new stroke, a moved one, a removed one, a recoloured one among fifty others,
+    // and a stroke a recognizer draws under the pointer. Settled annotations are drawn together in
+    // a few layer tiles, however many there are.
     void annotationChangesDrawNoPageContent()
     {
         ViewerWindow w(QSize(432, 700));
         QVERIFY(w.open(write(QStringLiteral("annotated.pdf"), pagesDocument(2))));
         PDFPage* page = w.document->page(0);
+        std::vector<std::shared_ptr<PDFAnnotation>> marks;
         for (int i = 0; i < 50; ++i) {
             const double x = 20 + (i % 10) * 16;
             const double y = 140 + (i / 10) * 8;
-            page->addAnnotation(inkStroke({ QPointF(x, y), QPointF(x + 10, y + 5) }, Qt::darkGreen, 1.5));
+            marks.push_back(inkStroke({ QPointF(x, y), QPointF(x + 10, y + 5) }, Qt::darkGreen, 1.5));
+            page->addAnnotation(marks.back());
         }
         auto highlight = std::make_shared<PDFAnnotation>(QRectF(18, 228, 90, 16), PDFAnnotationSubtype::highlight);
         highlight->setColor(QColor(255, 255, 0));
@@ -537,54 +540,71 @@ private slots:
         QVERIFY(w.show());
         QVERIFY(w.settle());
         const int renders = w.item->renderCount();
-        const int draws = w.item->annotationDrawCount();
-        QCOMPARE(draws, 51);
+        // The 51 annotations lie in the layer tiles over the page (432 x 616 pixels: 1 x 2 tiles).
+        QVERIFY2(w.item->annotationDrawCount() <= 2, qPrintable(QString::number(w.item->annotationDrawCount())));
         const QImage before = w.grab();
-        // The highlight lets the text through: its letters stay dark.
-        const QPoint letter = w.viewPoint(0, QPointF(23.5, 232)); // the stem of the "a"
-        QVERIFY2(before.pixelColor(w.viewPoint(0, QPointF(100, 240))).blue() < 200, "no highlight");
+        // The highlight lets the text through: its letters stay dark, the paper between turns yellow.
+        const QColor paper = before.pixelColor(w.viewPoint(0, QPointF(100, 240)));
+        QVERIFY2(paper.blue() < 200 && paper.red() > 200, qPrintable(paper.name()));
+        QVERIFY(distance(before.pixelColor(w.viewPoint(0, QPointF(25, 231))), Qt::black) < 140);
 
-        // A new stroke, then a moved one.
-        auto stroke = inkStroke({ QPointF(30, 60), QPointF(170, 60) }, QColor(20, 20, 200), 6);
+        // A new stroke shows in the next frame, drawn alone.
+        int draws = w.item->annotationDrawCount();
+        const QColor ink(20, 20, 200);
+        auto stroke = inkStroke({ QPointF(30, 60), QPointF(170, 60) }, ink, 6);
         page->addAnnotation(stroke);
         QVERIFY(w.frame());
         const QPoint onStroke = w.viewPoint(0, QPointF(100, 60));
-        QVERIFY(distance(w.grab().pixelColor(onStroke), QColor(20, 20, 200)) < 40);
+        QVERIFY(distance(w.grab().pixelColor(onStroke), ink) < 40);
         QCOMPARE(w.item->annotationDrawCount(), draws + 1);
+        // Moved while it is being edited: drawn alone again.
         stroke->setBounds(stroke->bounds().translated(0, 20));
         QVERIFY(w.frame());
-        const QImage moved = w.grab();
-        QVERIFY2(distance(moved.pixelColor(onStroke), QColor(20, 20, 200)) > 100, qPrintable(moved.pixelColor(onStroke).name()));
-        QVERIFY(distance(moved.pixelColor(w.viewPoint(0, QPointF(100, 80))), QColor(20, 20, 200)) < 40);
+        QImage image = w.grab();
+        QVERIFY(distance(image.pixelColor(onStroke), ink) > 100);
+        QVERIFY(distance(image.pixelColor(w.viewPoint(0, QPointF(100, 80))), ink) < 40);
         QCOMPARE(w.item->annotationDrawCount(), draws + 2);
-        // Removed: gone, and what lay under it is the page as before.
+        // Once it stops changing it joins the others in the layer tiles, and looks the same.
+        QVERIFY(w.settle());
+        QVERIFY(w.item->annotationDrawCount() > draws + 2);
+        QCOMPARE(w.grab().pixelColor(w.viewPoint(0, QPointF(100, 80))), image.pixelColor(w.viewPoint(0, QPointF(100, 80))));
+        // Removed: the tiles it lay in are drawn again without it, in the next frame.
         page->removeAnnotation(stroke);
         QVERIFY(w.frame());
-        const QImage removed = w.grab();
-        QCOMPARE(removed.pixelColor(w.viewPoint(0, QPointF(100, 80))), before.pixelColor(w.viewPoint(0, QPointF(100, 80))));
-        QCOMPARE(w.item->renderCount(), renders);
-        Q_UNUSED(letter);
+        QCOMPARE(w.grab().pixelColor(w.viewPoint(0, QPointF(100, 80))), before.pixelColor(w.viewPoint(0, QPointF(100, 80))));
 
-        // A stroke drawn by a recognizer follows the pointer frame by frame.
-        StrokeRecognizer ink(&w.view);
-        w.view.addGestureRecognizer(&ink);
-        const int drawsBefore = w.item->annotationDrawCount();
+        // One of fifty recoloured: it shows in the next frame, in its place among the others.
+        QVERIFY(w.settle());
+        draws = w.item->annotationDrawCount();
+        marks[23]->setColor(QColor(230, 0, 0));
+        QVERIFY(w.frame());
+        const QPoint onMark = w.viewPoint(0, QPointF(20 + 3 * 16 + 5, 140 + 2 * 8 + 2.5));
+        QVERIFY2(distance(w.grab().pixelColor(onMark), QColor(230, 0, 0)) < 80, qPrintable(w.grab().pixelColor(onMark).name()));
+        // Its own picture and the one layer tile it crossed, without it.
+        QCOMPARE(w.item->annotationDrawCount(), draws + 2);
+        QVERIFY(w.settle());
+        QVERIFY(distance(w.grab().pixelColor(onMark), QColor(230, 0, 0)) < 80);
+        QCOMPARE(w.item->renderCount(), renders);
+
+        // A stroke drawn by a recognizer follows the pointer frame by frame, one drawing a move.
+        StrokeRecognizer recognizer(&w.view);
+        w.view.addGestureRecognizer(&recognizer);
+        draws = w.item->annotationDrawCount();
         QTest::mousePress(&w.window, Qt::LeftButton, {}, w.viewPoint(0, QPointF(30, 40)));
+        QVERIFY(w.frame());
         for (int i = 1; i <= 10; ++i) {
             const QPoint at = w.viewPoint(0, QPointF(30 + i * 14, 40));
             QTest::mouseMove(&w.window, at);
             QVERIFY(w.frame());
-            QVERIFY2(distance(w.grab().pixelColor(at - QPoint(6, 0)), QColor(20, 20, 200)) < 60,
+            QVERIFY2(distance(w.grab().pixelColor(at - QPoint(6, 0)), ink) < 60,
                 qPrintable(w.grab().pixelColor(at - QPoint(6, 0)).name()));
         }
+        QCOMPARE(w.item->annotationDrawCount(), draws + 11);
         QTest::mouseRelease(&w.window, Qt::LeftButton, {}, w.viewPoint(0, QPointF(170, 40)));
         QVERIFY(w.settle());
         QCOMPARE(w.item->renderCount(), renders);
         QCOMPARE(w.view.contentOffset(), QPointF(0, 0));
-        // One drawing for the stroke's first frame and one for each move: the 51 others stay.
-        QVERIFY2(w.item->annotationDrawCount() - drawsBefore <= 11,
-            qPrintable(QString::number(w.item->annotationDrawCount() - drawsBefore)));
-        w.view.removeGestureRecognizer(&ink);
+        w.view.removeGestureRecognizer(&recognizer);
     }
 
     // The model's overlay layers are drawn over the pages, in view points, and follow their changes.
