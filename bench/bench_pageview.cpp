@@ -3,7 +3,7 @@
 // path:
 //
 //   xvfb-run -a -s "-screen 0 1600x1400x24" env QT_QPA_PLATFORM=xcb
-//       build/bench/bench/bench_pageview fling FILE [--size WxH] [--flings N]
+//       build/bench/bench/bench_pageview fling FILE [--size WxH] [--flings N] [--floor]
 //       build/bench/bench/bench_pageview zoom FILE [--size WxH] [--page N]
 //       build/bench/bench/bench_pageview ink FILE [--size WxH] [--strokes N] [--floor]
 //
@@ -11,7 +11,8 @@
 // (8000 view points a second, slowing down by 2500 a second squared, flung again when it stops),
 // until the end of the document or N flings. A frame's time runs from the step that moves the
 // pages to the frame that shows the move on screen. For every page that comes into view: how long
-// it showed nothing but its white sheet (0 when its first frame already showed its content).
+// it showed nothing but its white sheet (0 when its first frame already showed its content). With
+// --floor a bare item scrolls a window-sized picture instead: the toolkit's own cost.
 //
 // zoom: page N (10 by default) at the page width, then zoomed to 800 % around the middle and panned
 // in eight steps. For each position: the time from the change to the first frame that shows every
@@ -96,6 +97,19 @@ double percentile(std::vector<double> values, double p)
     return values[low] + (values[high] - values[low]) * (rank - double(low));
 }
 
+// Runs the event loop until something happens (an event, a timer, or wake() from another thread),
+// without spinning: a busy loop here would take the processor from the frames it measures.
+void waitForEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Wakes waitForEvents() from any thread.
+void wake()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { }, Qt::QueuedConnection);
+}
+
 void printSeries(const char* name, const std::vector<double>& values)
 {
     std::printf("%s: n %zu  median %.2f ms  p99 %.2f ms  max %.2f ms\n", name, values.size(), percentile(values, 0.5),
@@ -133,8 +147,10 @@ struct Viewer {
     {
         QElapsedTimer clock;
         clock.start();
+        QTimer poll;
+        poll.start(5); // the item's work ends without an event of its own
         while (clock.elapsed() < 120000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents();
             if (item->isRendering())
                 continue;
             std::atomic<bool> synced { false };
@@ -142,10 +158,15 @@ struct Viewer {
             const auto a = QObject::connect(
                 &window, &QQuickWindow::beforeSynchronizing, &window, [&] { synced = true; }, Qt::DirectConnection);
             const auto b = QObject::connect(
-                &window, &QQuickWindow::frameSwapped, &window, [&] { shown = synced.load(); }, Qt::DirectConnection);
+                &window, &QQuickWindow::frameSwapped, &window,
+                [&] {
+                    shown = synced.load();
+                    wake();
+                },
+                Qt::DirectConnection);
             window.update();
             while (!shown && clock.elapsed() < 120000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                waitForEvents();
             QObject::disconnect(a);
             QObject::disconnect(b);
             if (!item->isRendering())
@@ -154,14 +175,78 @@ struct Viewer {
     }
 };
 
+// The toolkit's floor: an item that shows a window-sized picture (what any view of a page draws in
+// every frame) and nothing else. For the fling it scrolls the picture; for the strokes it moves a
+// small mark over it at each pointer event.
+class FloorItem : public QQuickItem {
+public:
+    std::atomic<int>* handled = nullptr;
+    QPointF point;
+    double scroll = 0;
+
+    FloorItem(QQuickItem* parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+
+protected:
+    void take(QMouseEvent* event)
+    {
+        point = event->position();
+        if (handled)
+            ++*handled;
+        update();
+    }
+    void mousePressEvent(QMouseEvent* event) override { take(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { take(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { take(event); }
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
+    {
+        auto* node = static_cast<QSGRectangleNode*>(old);
+        if (!node) {
+            node = window()->createRectangleNode();
+            node->setColor(Qt::white);
+            QImage image(size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(250, 250, 240));
+            QSGTexture* texture = window()->createTextureFromImage(image, QQuickWindow::TextureIsOpaque);
+            for (int i = 0; i < 2; ++i) {
+                QSGImageNode* picture = window()->createImageNode();
+                picture->setTexture(texture);
+                picture->setOwnsTexture(i == 0);
+                picture->setFiltering(QSGTexture::Nearest);
+                node->appendChildNode(picture);
+            }
+            node->appendChildNode(window()->createRectangleNode());
+        }
+        node->setRect(boundingRect());
+        const double offset = std::fmod(scroll, height());
+        auto* first = static_cast<QSGImageNode*>(node->firstChild());
+        auto* second = static_cast<QSGImageNode*>(first->nextSibling());
+        first->setRect(QRectF(0, -offset, width(), height()));
+        second->setRect(QRectF(0, height() - offset, width(), height()));
+        auto* mark = static_cast<QSGRectangleNode*>(node->lastChild());
+        mark->setRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
+        mark->setColor(Qt::blue);
+        return node;
+    }
+};
+
 // --- fling --------------------------------------------------------------------------------------
 
-int fling(const QString& file, QSize size, int maxFlings)
+int fling(const QString& file, QSize size, int maxFlings, bool floor)
 {
     auto document = PDFDocument::open(file.toStdString());
     if (!document)
         return 1;
     Viewer viewer(size, document.get());
+    FloorItem* floorItem = nullptr;
+    if (floor) {
+        viewer.item->setVisible(false);
+        floorItem = new FloorItem(viewer.window.contentItem());
+        floorItem->setSize(QSizeF(size));
+    }
     viewer.window.show();
     viewer.settle();
 
@@ -243,7 +328,12 @@ int fling(const QString& file, QSize size, int maxFlings)
             stepTime = Clock::now();
         }
         ++stepIndex;
-        viewer.item->setContentY(y);
+        if (floorItem) {
+            floorItem->scroll = y;
+            floorItem->update();
+        } else {
+            viewer.item->setContentY(y);
+        }
         if (y >= end) {
             done = true;
             return;
@@ -258,7 +348,7 @@ int fling(const QString& file, QSize size, int maxFlings)
     const auto start = Clock::now();
     step();
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForEvents();
     // The last pages get their frame.
     viewer.settle();
     const double seconds = ms(Clock::now() - start) / 1000;
@@ -271,8 +361,9 @@ int fling(const QString& file, QSize size, int maxFlings)
         blank.push_back(b);
         late += b > 100;
     }
-    std::printf("fling through %s, %s (%s), window %dx%d, %d fling(s), %zu pages in view, %.1f s\n",
-        qPrintable(QFileInfo(file).fileName()), viewer.backend(), qPrintable(QGuiApplication::platformName()),
+    std::printf("fling through %s%s, %s (%s), window %dx%d, %d fling(s), %zu pages in view, %.1f s\n",
+        qPrintable(QFileInfo(file).fileName()), floor ? " (floor: a bare item scrolls a window-sized picture)" : "",
+        viewer.backend(), qPrintable(QGuiApplication::platformName()),
         size.width(), size.height(), std::min(flings, maxFlings), pages.size(), seconds);
     printSeries("frame time (step to frame on screen)", frameTimes);
     std::printf("frames over 16.7 ms: %lld of %zu\n",
@@ -281,6 +372,7 @@ int fling(const QString& file, QSize size, int maxFlings)
     printSeries("interval between frames", intervals);
     printSeries("blank time of a page entering the view", blank);
     std::printf("pages blank for more than 100 ms: %d\n", late);
+    delete floorItem;
     return 0;
 }
 
@@ -355,6 +447,7 @@ int zoom(const QString& file, QSize size, int pageNumber)
             if (watching && !sharp && item->shownDetail(index) == PageView::PageDetail::sharp) {
                 sharpAt = Clock::now();
                 sharp = true;
+                wake();
             }
         },
         Qt::DirectConnection);
@@ -366,10 +459,9 @@ int zoom(const QString& file, QSize size, int pageNumber)
         // The first frame after the change shows stretched tiles; sharp ones only follow it.
         const auto start = Clock::now();
         change();
-        QCoreApplication::processEvents();
         watching = true;
         while (!sharp && ms(Clock::now() - start) < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            waitForEvents();
         watching = false;
         ours.push_back(ms(sharpAt - start));
         viewer.settle();
@@ -453,55 +545,6 @@ struct InkRecognizer : PDFTouchRecognizer {
     void touchesCancelled() override { setState(State::cancelled); }
 };
 
-// The toolkit's floor for the same events: an item that takes each pointer event and shows it in
-// the next frame by moving a small rectangle over a window-sized picture (what any view of a page
-// draws in every frame), nothing else.
-class FloorItem : public QQuickItem {
-public:
-    std::atomic<int>* handled = nullptr;
-    QPointF point;
-
-    FloorItem(QQuickItem* parent)
-        : QQuickItem(parent)
-    {
-        setFlag(ItemHasContents);
-        setAcceptedMouseButtons(Qt::LeftButton);
-    }
-
-protected:
-    void take(QMouseEvent* event)
-    {
-        point = event->position();
-        ++*handled;
-        update();
-    }
-    void mousePressEvent(QMouseEvent* event) override { take(event); }
-    void mouseMoveEvent(QMouseEvent* event) override { take(event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { take(event); }
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
-    {
-        auto* node = static_cast<QSGRectangleNode*>(old);
-        if (!node) {
-            node = window()->createRectangleNode();
-            node->setColor(Qt::white);
-            QImage image(size().toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(250, 250, 240));
-            QSGImageNode* picture = window()->createImageNode();
-            picture->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureIsOpaque));
-            picture->setOwnsTexture(true);
-            picture->setRect(boundingRect());
-            picture->setFiltering(QSGTexture::Nearest);
-            node->appendChildNode(picture);
-            node->appendChildNode(window()->createRectangleNode());
-        }
-        node->setRect(boundingRect());
-        auto* mark = static_cast<QSGRectangleNode*>(node->lastChild());
-        mark->setRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
-        mark->setColor(Qt::blue);
-        return node;
-    }
-};
-
 int ink(const QString& file, QSize size, int strokeCount, bool floor)
 {
     auto document = PDFDocument::open(file.toStdString());
@@ -573,6 +616,7 @@ int ink(const QString& file, QSize size, int strokeCount, bool floor)
             const int upTo = synced.load();
             for (; shown < upTo && shown < int(events.size()); ++shown)
                 latency[std::size_t(shown)] = ms(now - sent[std::size_t(shown)]);
+            wake();
         },
         Qt::DirectConnection);
 
@@ -602,10 +646,13 @@ int ink(const QString& file, QSize size, int strokeCount, bool floor)
             next += std::chrono::microseconds(8333);
         }
         finished = true;
+        wake();
     });
     const auto started = Clock::now();
+    QTimer poll;
+    poll.start(20); // in case the last frame's wake came before the wait
     while ((!finished || shown < int(events.size())) && ms(Clock::now() - started) < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        waitForEvents();
         if (finished && handled.load() >= int(events.size()))
             viewer.window.update();
     }
@@ -661,7 +708,7 @@ int main(int argc, char** argv)
         }
     }
     if (args[1] == QLatin1String("fling"))
-        return fling(args[2], size, flings);
+        return fling(args[2], size, flings, floor);
     if (args[1] == QLatin1String("zoom"))
         return zoom(args[2], size, page);
     if (args[1] == QLatin1String("ink"))

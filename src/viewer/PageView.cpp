@@ -25,6 +25,8 @@ constexpr double maxZoom = 8.0;
 constexpr double zoomStep = 1.25;
 // The scale counts as settled this long after its last change: tiles are then drawn at it.
 constexpr int settleMs = 150;
+// Faster than this (view points a second) the pages fly past: no tiles are drawn, only previews.
+constexpr double fastScroll = 2500;
 // Time per frame for drawing annotations again (a new scale, a page coming into view); changed
 // annotations are drawn whatever it takes.
 constexpr int annotationAllowanceMs = 4;
@@ -52,6 +54,10 @@ PageView::PageView(QQuickItem* parent)
     m_longPress.setSingleShot(true);
     connect(&m_longPress, &QTimer::timeout, this, &PageView::longPressed);
     m_clock.start();
+    // When the pages stop, the tiles that waited for them are drawn.
+    m_motionTimer.setSingleShot(true);
+    m_motionTimer.setInterval(120);
+    connect(&m_motionTimer, &QTimer::timeout, this, &PageView::scheduleFrame);
     m_annotationSettle.setSingleShot(true);
     connect(&m_annotationSettle, &QTimer::timeout, this, &PageView::scheduleFrame);
     m_autoScroll.setInterval(16);
@@ -145,10 +151,18 @@ void PageView::viewChanged()
         return;
     const QPointF offset = m_view->contentOffset();
     const double scale = m_view->scaleFactor();
-    if (m_lastScale > 0 && std::abs(scale - m_lastScale) > 1e-9 * scale)
-        scaleChanging();
-    else if (offset != m_lastOffset)
+    if (m_lastScale > 0 && std::abs(scale - m_lastScale) > 1e-9 * scale) {
+        // A gesture (the wheel, two fingers, a window being resized) goes through many scales:
+        // tiles wait until it stops. Any other change of scale is drawn at once.
+        if (m_continuousZoom)
+            scaleChanging();
+        else
+            m_scaleChangedAt.invalidate();
+    } else if (offset != m_lastOffset) {
         m_motion = offset - m_lastOffset;
+        m_moves.push_back({ m_clock.elapsed(), offset });
+        m_motionTimer.start();
+    }
     m_lastOffset = offset;
     m_lastScale = scale;
     emit viewportChanged();
@@ -164,6 +178,18 @@ void PageView::scaleChanging()
 {
     m_scaleChangedAt.start();
     m_settleTimer.start();
+}
+
+bool PageView::movingFast()
+{
+    // How far the pages went over the last tenth of a second.
+    const qint64 now = m_clock.elapsed();
+    while (!m_moves.empty() && now - m_moves.front().ms > 100)
+        m_moves.erase(m_moves.begin());
+    if (m_moves.size() < 2 || !m_view)
+        return false;
+    const QPointF travel = m_moves.back().position - m_moves.front().position;
+    return std::hypot(travel.x(), travel.y()) > fastScroll * 0.1;
 }
 
 bool PageView::scaleSettled() const
@@ -195,8 +221,10 @@ void PageView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeomet
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (m_view && newGeometry.size() != oldGeometry.size()) {
+        m_continuousZoom = true;
         m_view->setViewSize(newGeometry.size());
         clampScale();
+        m_continuousZoom = false;
         m_overlaysChanged = true;
         requestPictures();
     }
@@ -386,7 +414,7 @@ int PageView::annotationDrawCount() const
 bool PageView::isRendering() const
 {
     return m_cache.pendingCount() > 0 || m_annotationsPending || m_annotationSettle.isActive() || !scaleSettled()
-        || !m_requestSettled || m_polishPending;
+        || !m_requestSettled || m_polishPending || m_motionTimer.isActive();
 }
 
 PageView::PageDetail PageView::shownDetail(int pageIndex) const
@@ -452,8 +480,11 @@ void PageView::wheelEvent(QWheelEvent* event)
     cancelFlick();
     if (event->modifiers() & Qt::ControlModifier) {
         const double notches = event->angleDelta().y() / 120.0;
-        if (notches != 0)
+        if (notches != 0) {
+            m_continuousZoom = true;
             zoomBy(std::pow(1.2, notches), event->position());
+            m_continuousZoom = false;
+        }
         event->accept();
         return;
     }
@@ -542,6 +573,7 @@ std::map<int, std::pair<QRectF, QRectF>> PageView::requestPictures()
     ViewRequest request;
     request.scale = scale;
     request.scaleSettled = settled;
+    request.movingFast = movingFast();
     m_requestSettled = settled;
     request.box = box;
     // Previews are drawn at a third of the width the pages fill, whatever the zoom.

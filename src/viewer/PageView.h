@@ -214,6 +214,7 @@ private:
     double pixelRatio() const;
     double renderScale() const;
     bool scaleSettled() const;
+    bool movingFast();
     void scaleChanging();
     void clampScale();
 
@@ -247,6 +248,12 @@ private:
     std::map<int, pageview::AnnotationPictures> m_annotations;
     QElapsedTimer m_clock;
     QTimer m_annotationSettle;
+    QTimer m_motionTimer;
+    struct Move {
+        qint64 ms;
+        QPointF position;
+    };
+    std::vector<Move> m_moves; // scroll positions of the last tenth of a second
     int m_retiredAnnotationDraws = 0;
     pageview::OverlayPictures m_overlays;
     bool m_overlaysChanged = true;
@@ -272,6 +279,7 @@ private:
     QElapsedTimer m_scaleChangedAt;
     QTimer m_settleTimer;
     bool m_pinching = false;
+    bool m_continuousZoom = false; // the scale changes by a gesture
 
     // Input in progress.
     Gesture m_gesture = Gesture::none;

@@ -94,6 +94,7 @@ void PageViewCache::setDocument(PDFDocument* document)
     m_document = document;
     ++m_generation;
     m_running = 0;
+    m_runningTiles = 0;
     emit picturesChanged();
 }
 
@@ -366,11 +367,24 @@ bool PageViewCache::startNext()
         return page.recording == PageContent::Recording::done && page.preview.needsDrawing();
     };
     // The tile of the current grid over rect nearest to the centre of centreRect that is not drawn.
+    // One worker stays free of tiles, for the next page's display list and preview.
+    const bool tileWorkerFree = m_runningTiles + 1 < std::size_t(m_pool.maxThreadCount());
     auto nextTile = [&](PageContent& page, const QRectF& rect, const QRectF& centreRect) -> bool {
-        if (page.recording != PageContent::Recording::done || !request.scaleSettled)
+        if (page.recording != PageContent::Recording::done || !request.scaleSettled || request.movingFast
+            || !tileWorkerFree)
             return false;
         TileGrid* grid = currentGrid(page, request.scale, false);
         if (!grid)
+            return false;
+        // The first tile of a grid is drawn alone: it fills MuPDF's store with the page's decoded
+        // pictures and glyphs, which the other tiles then share instead of each decoding them.
+        bool drawn = false;
+        bool drawing = false;
+        for (const Tile& tile : grid->tiles) {
+            drawn = drawn || tile.state == Tile::State::ready;
+            drawing = drawing || tile.state == Tile::State::rendering;
+        }
+        if (drawing && !drawn)
             return false;
         const QRect range = grid->tilesOver(rect);
         if (range.isEmpty())
@@ -527,14 +541,17 @@ void PageViewCache::startTile(PageContent& page, TileGrid* grid, Tile& tile, con
     const auto cancellation = tile.cancellation;
     const std::uint64_t generation = m_generation;
     ++m_running;
-    m_pool.start([this, content, rect, scale, cancellation, index, gridId, slot, generation] {
+    const bool isTile = grid != nullptr;
+    m_runningTiles += isTile;
+    m_pool.start([this, content, rect, scale, cancellation, index, gridId, slot, generation, isTile] {
         QImage image = cancellation->isCancelled() ? QImage() : content.render(rect, scale, cancellation.get());
         QMetaObject::invokeMethod(
             this,
-            [this, index, gridId, slot, image = std::move(image), cancellation, generation] {
+            [this, index, gridId, slot, image = std::move(image), cancellation, generation, isTile] {
                 if (generation != m_generation)
                     return;
                 --m_running;
+                m_runningTiles -= isTile;
                 finishTile(index, gridId, slot, image, cancellation);
                 pump();
             },

@@ -105,6 +105,9 @@ struct ViewRequest {
     std::vector<Page> pages; // in view first, then those expected soon
     double scale = 1; // pixels a point the tiles should be drawn at
     bool scaleSettled = true; // false while a zoom gesture runs: no new tiles are started
+    // The pages move fast (a fling): tiles wait, the workers read pages and draw previews, which is
+    // all a page flying past shows.
+    bool movingFast = false;
     double previewScale = 0.5; // pixels a point of the previews of pages not drawn yet
     PDFDisplayBox box = PDFDisplayBox::cropBox;
 };
@@ -175,6 +178,7 @@ private:
     std::int64_t m_budget = std::int64_t(160) << 20;
     QThreadPool m_pool;
     std::size_t m_running = 0;
+    std::size_t m_runningTiles = 0;
     int m_renders = 0;
     std::uint64_t m_generation = 0; // grows with setDocument: older results are dropped
 };

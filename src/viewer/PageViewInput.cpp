@@ -445,7 +445,8 @@ void PageView::setPinching(bool pinching)
     if (!pinching) {
         m_pinchDistance = 0;
         // The scale settles now: tiles at the new scale are drawn.
-        scaleChanging();
+        m_scaleChangedAt.invalidate();
+        scheduleFrame();
     }
     emit movingChanged();
 }
@@ -502,11 +503,12 @@ void PageView::pinchMoved()
     const QPointF centre = (a + b) / 2;
     // The content under the fingers moves with them and grows as they spread.
     scrollBy(m_pinchCentre.x() - centre.x(), m_pinchCentre.y() - centre.y());
+    m_continuousZoom = true;
     if (m_pinchDistance > 0 && distance > 0)
         zoomBy(distance / m_pinchDistance, centre);
+    m_continuousZoom = false;
     m_pinchDistance = distance;
     m_pinchCentre = centre;
-    scaleChanging();
 }
 
 // --- text selection -----------------------------------------------------------------------------
