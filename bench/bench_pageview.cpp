@@ -30,6 +30,7 @@
 // Not a Google Benchmark: a frame sequence is one measurement, not an iteration. Quote the figures
 // of one run side by side.
 
+#include "BenchSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
@@ -65,6 +66,8 @@
 #include <vector>
 
 using namespace sheaf;
+using benchsupport::percentile;
+using benchsupport::residentMiB;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -72,29 +75,6 @@ namespace {
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const double rank = p * double(values.size() - 1);
-    const auto low = std::size_t(std::floor(rank));
-    const auto high = std::size_t(std::ceil(rank));
-    return values[low] + (values[high] - values[low]) * (rank - double(low));
 }
 
 // Runs the event loop until something happens (an event, a timer, or wake() from another thread),

@@ -13,6 +13,7 @@
 // same size to its first frame. Each iteration is one process from spawn to exit. At the end the
 // medians and their ratios are printed.
 
+#include "BenchSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFView.h"
 #include "viewer/PageView.h"
@@ -90,65 +91,40 @@ double run(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return benchsupport::spawnAndWait(argv[0], argv.data(), environ);
+}
+
+// Each iteration one process of arguments; its time goes to series.
+void measure(benchmark::State& state, const std::vector<std::string>& arguments, std::vector<double>& series)
+{
+    for (auto _ : state) {
+        const double ms = run(arguments);
+        if (ms < 0) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+        series.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
 }
 
 void BM_MutoolDraw(benchmark::State& state)
 {
     // The page is drawn as wide as the window: mutool's -w gives that width.
-    for (auto _ : state) {
-        const double ms = run({ "mutool", "draw", "-q", "-F", "pnm", "-o", "/tmp/sheaf-bench-open.pnm", "-w",
-            std::to_string(g_width), g_document, "1" });
-        if (ms < 0) {
-            state.SkipWithError("mutool failed");
-            return;
-        }
-        g_mutool.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    measure(state,
+        { "mutool", "draw", "-q", "-F", "pnm", "-o", "/tmp/sheaf-bench-open.pnm", "-w", std::to_string(g_width),
+            g_document, "1" },
+        g_mutool);
 }
 
 void BM_EmptyWindow(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const double ms = run({ g_self, "--floor" });
-        if (ms < 0) {
-            state.SkipWithError("the child failed");
-            return;
-        }
-        g_floor.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    measure(state, { g_self, "--floor" }, g_floor);
 }
 
 void BM_PageViewOpen(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const double ms = run({ g_self, "--child" });
-        if (ms < 0) {
-            state.SkipWithError("the child failed");
-            return;
-        }
-        g_view.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    measure(state, { g_self, "--child" }, g_view);
 }
 
 } // namespace
@@ -176,9 +152,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double m = median(g_mutool);
-    const double v = median(g_view);
-    const double f = median(g_floor);
+    const double m = benchsupport::median(g_mutool);
+    const double v = benchsupport::median(g_view);
+    const double f = benchsupport::median(g_floor);
     std::printf("open %s to its first page at %dx%d: page view %.1f ms, mutool draw %.1f ms, ratio %.2f; "
                 "an empty window alone %.1f ms (%.2f of mutool), the page view over it %.1f ms\n",
         g_document.c_str(), g_width, g_height, v, m, m > 0 ? v / m : 0.0, f, m > 0 ? f / m : 0.0, v - f);

@@ -44,6 +44,14 @@ namespace sheaf {
 
 class PDFTouchRecognizer;
 
+// The view model as the type of PageView's pdfView property in QML (made in C++ by the viewer's
+// view-model, never in QML).
+struct PDFViewForeign {
+    Q_GADGET
+    QML_FOREIGN(sheaf::PDFView)
+    QML_ANONYMOUS
+};
+
 class PageView : public QQuickItem, private PDFAnnotationObserver {
     Q_OBJECT
     QML_ELEMENT
@@ -221,6 +229,8 @@ private:
     // Input.
     void beginSequence(const std::vector<Contact>& down, int count);
     void contactsDown(const std::vector<Contact>& down, int count);
+    // The contacts' new positions.
+    void follow(const std::vector<Contact>& contacts);
     void contactsMoved(const std::vector<Contact>& moved);
     void contactsUp(const std::vector<Contact>& up);
     void cancelSequence();

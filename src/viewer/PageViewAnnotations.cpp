@@ -70,6 +70,16 @@ QImage canvas(const QRectF& rect, double scale)
     return image;
 }
 
+// The picture becomes image, over rect; it keeps its id (and so its node on screen).
+void keepImage(Picture& picture, QImage image, const QRectF& rect)
+{
+    if (!picture.isValid())
+        picture.id = newPictureId();
+    picture.rect = image.isNull() ? QRectF() : rect;
+    picture.bytes = std::int64_t(image.sizeInBytes());
+    picture.image = std::move(image);
+}
+
 // The painter maps page points into the image of rect.
 void prepare(QPainter& painter, const QTransform& pageToDisplay, const QRectF& rect, double scale)
 {
@@ -164,7 +174,7 @@ void AnnotationPictures::markTiles(const QRectF& area)
         for (int r = range.top(); r <= range.bottom() && !range.isEmpty(); ++r) {
             for (int c = range.left(); c <= range.right(); ++c) {
                 const auto it = set.tiles.find(r * set.columns + c);
-                if (it != set.tiles.end() && it->second.drawn) {
+                if (it != set.tiles.end()) {
                     it->second.urgent = true;
                     it->second.drawn = false;
                 }
@@ -196,11 +206,7 @@ void AnnotationPictures::drawTile(
         painter.end();
     if (!image.isNull())
         ++m_draws;
-    if (!tile.picture.isValid())
-        tile.picture.id = newPictureId();
-    tile.picture.rect = image.isNull() ? QRectF() : rect;
-    tile.picture.bytes = std::int64_t(image.sizeInBytes());
-    tile.picture.image = std::move(image);
+    keepImage(tile.picture, std::move(image), rect);
     tile.drawn = true;
     tile.urgent = false;
 }
@@ -277,13 +283,8 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
         if (!changed && sameScale(entry.scale, scale) && entry.picture.rect.contains(inView))
             continue;
         const QRectF rect = alignedToPixels(inView, scale);
-        QImage image = rect.isEmpty() ? QImage() : draw(annotation, pageToDisplay, box, rect, scale);
         ++m_draws;
-        if (!entry.picture.isValid())
-            entry.picture.id = newPictureId();
-        entry.picture.rect = image.isNull() ? QRectF() : rect;
-        entry.picture.bytes = std::int64_t(image.sizeInBytes());
-        entry.picture.image = std::move(image);
+        keepImage(entry.picture, rect.isEmpty() ? QImage() : draw(annotation, pageToDisplay, box, rect, scale), rect);
         entry.scale = scale;
     }
 
@@ -293,18 +294,7 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
             entry.live = false;
             entry.picture = Picture { entry.picture.id, {}, {}, 0 };
             entry.scale = 0;
-            for (LayerSet& set : m_sets) {
-                const QRect range = set.tilesOver(entry.painted);
-                for (int r = range.top(); r <= range.bottom() && !range.isEmpty(); ++r) {
-                    for (int c = range.left(); c <= range.right(); ++c) {
-                        const auto it = set.tiles.find(r * set.columns + c);
-                        if (it != set.tiles.end()) {
-                            it->second.urgent = true;
-                            it->second.drawn = false;
-                        }
-                    }
-                }
-            }
+            markTiles(entry.painted);
         }
     }
 

@@ -64,6 +64,18 @@ QRect TileGrid::tilesOver(const QRectF& rect) const
     return QRect(c0, r0, c1 - c0 + 1, r1 - r0 + 1);
 }
 
+template <typename Visit> void PageViewCache::forEachTile(PageContent& page, Visit visit)
+{
+    for (std::size_t g = 0; g < page.grids.size(); ++g) {
+        TileGrid& grid = *page.grids[g];
+        const bool current = g + 1 == page.grids.size() && sameScale(grid.scale, m_request.scale);
+        for (int r = 0; r < grid.rows; ++r) {
+            for (int c = 0; c < grid.columns; ++c)
+                visit(grid, current, c, r, grid.at(c, r));
+        }
+    }
+}
+
 PageViewCache::PageViewCache(QObject* parent)
     : QObject(parent)
 {
@@ -239,20 +251,13 @@ void PageViewCache::request(const ViewRequest& request)
     // Work for tiles nobody wants any more stops; tiles of earlier scales that the current scale
     // covers go.
     for (auto& [index, page] : m_pages) {
-        for (std::size_t g = 0; g < page.grids.size(); ++g) {
-            TileGrid& grid = *page.grids[g];
-            const bool current = g + 1 == page.grids.size() && sameScale(grid.scale, request.scale);
-            for (int r = 0; r < grid.rows; ++r) {
-                for (int c = 0; c < grid.columns; ++c) {
-                    Tile& tile = grid.at(c, r);
-                    if (tile.state == Tile::State::rendering && (!current || tile.wantedAt != m_frame))
-                        tile.cancellation->cancel();
-                    else if (!current && tile.state != Tile::State::rendering && tile.picture.isValid()
-                        && covered(page, grid.tileRect(c, r)))
-                        dropTile(tile);
-                }
-            }
-        }
+        forEachTile(page, [&](TileGrid& grid, bool current, int c, int r, Tile& tile) {
+            if (tile.state == Tile::State::rendering && (!current || tile.wantedAt != m_frame))
+                tile.cancellation->cancel();
+            else if (!current && tile.state != Tile::State::rendering && tile.picture.isValid()
+                && covered(page, grid.tileRect(c, r)))
+                dropTile(tile);
+        });
     }
     enforceBudget();
     pump();
@@ -306,26 +311,18 @@ void PageViewCache::enforceBudget()
     for (auto& [index, page] : m_pages) {
         const auto seen = visible.find(index);
         const bool inView = seen != visible.end();
-        for (std::size_t g = 0; g < page.grids.size(); ++g) {
-            TileGrid& grid = *page.grids[g];
-            const bool current = g + 1 == page.grids.size() && sameScale(grid.scale, m_request.scale);
-            for (int r = 0; r < grid.rows; ++r) {
-                for (int c = 0; c < grid.columns; ++c) {
-                    Tile& tile = grid.at(c, r);
-                    if (!tile.picture.isValid())
-                        continue;
-                    const QRectF rect = grid.tileRect(c, r);
-                    const bool shown = inView && rect.intersects(seen->second);
-                    const double distance = inView
-                        ? QLineF(rect.center(), seen->second.center()).length() * grid.scale
-                        : 1e9 + std::abs(index - (wanted.empty() ? 0 : wanted.front()));
-                    if (!current)
-                        candidates.push_back({ shown ? 1 : 0, tile.wantedAt, -distance, &tile });
-                    else if (!shown)
-                        candidates.push_back({ tile.wantedAt == m_frame ? 3 : 2, tile.wantedAt, -distance, &tile });
-                }
-            }
-        }
+        forEachTile(page, [&](TileGrid& grid, bool current, int c, int r, Tile& tile) {
+            if (!tile.picture.isValid())
+                return;
+            const QRectF rect = grid.tileRect(c, r);
+            const bool shown = inView && rect.intersects(seen->second);
+            const double distance = inView ? QLineF(rect.center(), seen->second.center()).length() * grid.scale
+                                           : 1e9 + std::abs(index - (wanted.empty() ? 0 : wanted.front()));
+            if (!current)
+                candidates.push_back({ shown ? 1 : 0, tile.wantedAt, -distance, &tile });
+            else if (!shown)
+                candidates.push_back({ tile.wantedAt == m_frame ? 3 : 2, tile.wantedAt, -distance, &tile });
+        });
         if (page.preview.picture.isValid() && page.wantedAt != m_frame) {
             const double distance = 1e9 + std::abs(index - (wanted.empty() ? 0 : wanted.front()));
             candidates.push_back({ 2, page.wantedAt, -distance, &page.preview });

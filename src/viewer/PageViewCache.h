@@ -170,6 +170,9 @@ private:
     TileGrid* currentGrid(PageContent& page, double scale, bool create);
     void enforceBudget();
     bool covered(const PageContent& page, const QRectF& rect) const;
+    // Calls visit(grid, current, column, row, tile) for every tile of the page; current: the grid
+    // is the one at the requested scale.
+    template <typename Visit> void forEachTile(PageContent& page, Visit visit);
 
     PDFDocument* m_document = nullptr;
     std::map<int, PageContent> m_pages;

@@ -281,9 +281,9 @@ void PageView::contactsDown(const std::vector<Contact>& down, int count)
     takeOver();
 }
 
-void PageView::contactsMoved(const std::vector<Contact>& moved)
+void PageView::follow(const std::vector<Contact>& contacts)
 {
-    for (const Contact& contact : moved) {
+    for (const Contact& contact : contacts) {
         const auto it = std::find_if(
             m_contacts.begin(), m_contacts.end(), [&](const Contact& c) { return c.id == contact.id; });
         if (it != m_contacts.end()) {
@@ -291,6 +291,11 @@ void PageView::contactsMoved(const std::vector<Contact>& moved)
             it->position = contact.position;
         }
     }
+}
+
+void PageView::contactsMoved(const std::vector<Contact>& moved)
+{
+    follow(moved);
     const auto changed = touches(moved);
     for (PDFTouchRecognizer* recognizer : std::vector(m_participants)) {
         if (listening(recognizer))
@@ -344,14 +349,7 @@ void PageView::contactsMoved(const std::vector<Contact>& moved)
 
 void PageView::contactsUp(const std::vector<Contact>& up)
 {
-    for (const Contact& contact : up) {
-        const auto it = std::find_if(
-            m_contacts.begin(), m_contacts.end(), [&](const Contact& c) { return c.id == contact.id; });
-        if (it != m_contacts.end()) {
-            it->previous = it->position;
-            it->position = contact.position;
-        }
-    }
+    follow(up);
     const auto ended = touches(up);
     for (PDFTouchRecognizer* recognizer : std::vector(m_participants)) {
         if (listening(recognizer))

@@ -156,6 +156,12 @@ private slots:
         QCOMPARE(w.item->currentPageIndex(), 2); // 1500 + 250 lies on the third page
         w.item->setContentY(-20);
         QCOMPARE(w.item->contentY(), 0.0);
+        // Not interactive: the wheel and the keys leave the pages where they are.
+        w.item->setInteractive(false);
+        wheel(w, QPoint(200, 200), QPoint(0, -240));
+        QTest::keyClick(&w.window, Qt::Key_PageDown);
+        QCOMPARE(w.item->contentY(), 0.0);
+        w.item->setInteractive(true);
         w.item->goToPage(5);
         QCOMPARE(w.item->currentPageIndex(), 5);
         QCOMPARE(w.view.pageRect(w.document->page(5)).top(), 16.0);

@@ -287,37 +287,11 @@ fz_display_list* pageDisplayList(
 
 // The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
 // transform maps the list's points to pixels. 0 on success.
-int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
-    unsigned char* samples)
-{
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    int rc = 0;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_var(rc);
-    fz_try(ctx)
-    {
-        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, stride, samples);
-        fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), nullptr);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_pixmap(ctx, pixmap);
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    return rc;
-}
+namespace {
 
-int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
-    int stride, unsigned char* samples, fz_cookie* cookie)
+// The list drawn on white into pixels of colorspace, with alpha or not; see drawDisplayList.
+int drawList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples, bool bgra, fz_cookie* cookie)
 {
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
@@ -327,11 +301,11 @@ int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transf
     fz_var(rc);
     fz_try(ctx)
     {
-        pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), width, height, nullptr, 1, stride, samples);
+        pixmap = fz_new_pixmap_with_data(
+            ctx, bgra ? fz_device_bgr(ctx) : fz_device_rgb(ctx), width, height, nullptr, bgra ? 1 : 0, stride, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(
-            ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), cookie);
+        fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx)
@@ -346,6 +320,20 @@ int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transf
     if (rc == 0 && cookie && cookie->abort)
         rc = 1;
     return rc;
+}
+
+} // namespace
+
+int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples)
+{
+    return drawList(ctx, list, transform, width, height, stride, samples, false, nullptr);
+}
+
+int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
+    int stride, unsigned char* samples, fz_cookie* cookie)
+{
+    return drawList(ctx, list, transform, width, height, stride, samples, true, cookie);
 }
 
 void dropDisplayList(fz_context* ctx, fz_display_list* list)
