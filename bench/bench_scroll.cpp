@@ -14,6 +14,7 @@
 // frames, so it holds the interface thread's work (cells made, thumbnails delivered) and drawing.
 // Not a Google Benchmark: a frame sequence is one measurement, not an iteration.
 
+#include "BenchSupport.h"
 #include "browser/DocumentsViewModel.h"
 #include "platform/pdf/PDFDocument.h"
 #include "store/PDFFileManager.h"
@@ -42,23 +43,12 @@
 #include <vector>
 
 using namespace sheaf;
+using benchsupport::percentile;
+using benchsupport::residentMiB;
 
 namespace {
 
 constexpr int itemCount = 1000;
-
-// Resident memory of this process in MiB (VmRSS).
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 bool makeLibrary(const QString& folder)
 {
@@ -91,17 +81,6 @@ bool makeLibrary(const QString& folder)
             return false;
     }
     return true;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const double rank = p * double(values.size() - 1);
-    const auto low = size_t(std::floor(rank));
-    const auto high = size_t(std::ceil(rank));
-    return values[low] + (values[high] - values[low]) * (rank - double(low));
 }
 
 // The item that scrolls the cells: the tallest flickable under root.

@@ -7,6 +7,7 @@
 // from the spawn to the child's exit. Offscreen (software) by default; under xvfb-run with
 // QT_QPA_PLATFORM=xcb for the OpenGL path. At the end the medians and their ratio are printed.
 
+#include "BenchSupport.h"
 #include "app/ApplicationMain.h"
 #include "platform/pdf/PDFDocument.h"
 
@@ -120,16 +121,8 @@ double runChild(const char* mode)
     std::string arg = mode;
     char* argv[] = { g_self.data(), arg.data(), nullptr };
 
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, g_self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(end - start).count();
+    const double ms = benchsupport::spawnAndWait(g_self.c_str(), argv, envp.data());
+    return ms < 0 ? -1 : ms / 1000;
 }
 
 void measure(benchmark::State& state, const char* mode, std::vector<double>& samples)
@@ -157,14 +150,6 @@ void BM_ColdStartSheaf(benchmark::State& state)
 }
 BENCHMARK(BM_ColdStartSheaf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,8 +172,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double floor = median(g_floor);
-    const double sheaf = median(g_sheaf);
+    const double floor = benchsupport::median(g_floor);
+    const double sheaf = benchsupport::median(g_sheaf);
     if (floor > 0 && sheaf > 0)
         std::printf("median cold start to first frame: floor %.1f ms, Sheaf (1000 items) %.1f ms, ratio %.2f\n",
             floor * 1000, sheaf * 1000, sheaf / floor);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 using namespace sheaf;
@@ -281,6 +282,136 @@ private slots:
         QCOMPARE(with.render(), reference);
 
         QVERIFY(PDFRenderJob().render().isNull());
+    }
+
+    // Zooming around a point keeps the content under it in place; fit width is what autoScales keeps.
+    void zoomAroundAPoint()
+    {
+        const stdfs::path path = dir() / "zoom.pdf";
+        QVERIFY(writeFile(path, twoPages()));
+        auto doc = PDFDocument::open(path);
+        PDFView view;
+        QCOMPARE(view.fitWidthScaleFactor(), 1.0); // no document
+        view.setDocument(doc.get());
+        view.setViewSize(QSizeF(432, 300));
+        view.setAutoScales(true);
+        QCOMPARE(view.fitWidthScaleFactor(), 2.0);
+        QCOMPARE(view.scaleFactor(), 2.0);
+        PDFPage* page = doc->page(0);
+        const QPointF anchor(100, 150);
+        const QPointF under = view.convertPointToPage(anchor, page);
+        view.setScaleFactor(5, anchor);
+        QVERIFY(!view.autoScales());
+        QCOMPARE(view.scaleFactor(), 5.0);
+        QVERIFY(near(view.convertPointFromPage(under, page), anchor));
+        QCOMPARE(view.fitWidthScaleFactor(), 2.0);
+        // Near the top left corner the content cannot follow: the offset stays within it.
+        view.setScaleFactor(2, QPointF(0, 0));
+        view.setScaleFactor(6, QPointF(400, 290));
+        const QPointF corner = view.convertPointToPage(QPointF(400, 290), page);
+        view.setScaleFactor(2.5, QPointF(400, 290));
+        QVERIFY(near(view.convertPointFromPage(corner, page), QPointF(400, 290)));
+        view.setScaleFactor(qQNaN(), QPointF(1, 1));
+        QCOMPARE(view.scaleFactor(), 2.5);
+    }
+
+    // A page's content is read once and drawn in any region at any scale from several threads: the
+    // same pixels as a render job without the edited annotations. A write that stores edited
+    // annotations in the file makes the content out of date (it would draw them twice).
+    void pageContentForTiles()
+    {
+        const stdfs::path path = dir() / "content.pdf";
+        QVERIFY(writeFile(path, foreignDocument()));
+        auto doc = PDFDocument::open(path);
+        PDFPage* page = doc->page(0);
+        const PDFPageContent content(*page);
+        QVERIFY(content.isValid());
+        QCOMPARE(content.size(), QSizeF(612, 792));
+        QVERIFY(!content.isRecorded());
+        const QRectF region(100, 792 - 160, 120, 70); // around the foreign ink
+        const QImage reference = PDFRenderJob(*page, region, 2.0, false).render();
+        std::vector<QImage> images(4);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < images.size(); ++i)
+            threads.emplace_back([&, i] { images[i] = content.render(region, 2.0); });
+        for (auto& thread : threads)
+            thread.join();
+        QVERIFY(content.isRecorded());
+        for (const QImage& image : images) {
+            QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(image.convertToFormat(QImage::Format_RGB888), reference);
+        }
+        // The text of the page is there: something else than white in the first line's region.
+        const QImage text = content.render(QRectF(72, 792 - 712, 80, 20), 1.0);
+        QVERIFY(std::any_of(text.constBits(), text.constBits() + text.sizeInBytes(), [](uchar b) { return b < 128; }));
+
+        PDFRenderCancellation cancellation;
+        QVERIFY(!cancellation.isCancelled());
+        cancellation.cancel();
+        QVERIFY(cancellation.isCancelled());
+        QVERIFY(content.render(region, 2.0, &cancellation).isNull());
+        QVERIFY(content.render(QRectF(), 2.0).isNull());
+        QVERIFY(content.render(region, 1e6).isNull()); // far beyond the pixel limit
+        QVERIFY(PDFPageContent().render(region, 1.0).isNull());
+
+        // A new stroke is drawn by whoever shows the page; once written, the file holds it too.
+        QVERIFY(content.matches(*page));
+        auto stroke = std::make_shared<PDFAnnotation>(QRectF(300, 300, 100, 100), PDFAnnotationSubtype::ink);
+        stroke->setColor(Qt::red);
+        stroke->setBorder(PDFBorder { 8 });
+        QPainterPath line;
+        line.moveTo(0, 50);
+        line.lineTo(100, 50);
+        stroke->addBezierPath(line);
+        page->addAnnotation(stroke);
+        QVERIFY(content.matches(*page));
+        QVERIFY(doc->write(dir() / "content-written.pdf"));
+        QVERIFY(!content.matches(*page));
+        const PDFPageContent again(*page);
+        QVERIFY(again.matches(*page));
+        const QImage onStroke = again.render(QRectF(340, 792 - 355, 10, 10), 1.0);
+        QVERIFY(white(onStroke.pixelColor(5, 5)));
+        QVERIFY(!white(PDFRenderJob(*page, QRectF(340, 792 - 355, 10, 10), 1.0, true).render().pixelColor(5, 5)));
+
+        // Content outlives its document.
+        doc.reset();
+        QCOMPARE(content.render(region, 2.0).convertToFormat(QImage::Format_RGB888), reference);
+    }
+
+    // Observers hear of every annotation change of the document's pages, for as long as their
+    // registration lives; a registration may outlive the document.
+    void annotationObservers()
+    {
+        const stdfs::path path = dir() / "observed.pdf";
+        QVERIFY(writeFile(path, textDocument(2)));
+        auto doc = PDFDocument::open(path);
+        struct Observer : PDFAnnotationObserver {
+            std::vector<int> pages;
+            void annotationsDidChange(PDFPage& page) override { pages.push_back(page.index()); }
+        } observer;
+        auto registration = doc->observeAnnotations(&observer);
+        auto twice = doc->observeAnnotations(&observer);
+        auto mark = std::make_shared<PDFAnnotation>(QRectF(10, 10, 50, 20), PDFAnnotationSubtype::highlight);
+        doc->page(1)->addAnnotation(mark);
+        mark->setColor(Qt::yellow);
+        doc->page(1)->removeAnnotation(mark);
+        mark->setColor(Qt::red); // off the page: nothing to tell
+        QCOMPARE(observer.pages, (std::vector<int> { 1, 1, 1 }));
+        doc->page(0)->addAnnotation(mark);
+        mark->setBounds(QRectF(0, 0, 5, 5));
+        QCOMPARE(observer.pages, (std::vector<int> { 1, 1, 1, 0, 0 }));
+        twice = {}; // an empty registration: the observer was registered already
+        mark->setBounds(QRectF(0, 0, 6, 6));
+        QCOMPARE(observer.pages.size(), std::size_t(6));
+        auto moved = std::move(registration);
+        registration = {};
+        mark->setBounds(QRectF(0, 0, 7, 7));
+        QCOMPARE(observer.pages.size(), std::size_t(7));
+        moved = {};
+        mark->setBounds(QRectF(0, 0, 8, 8));
+        QCOMPARE(observer.pages.size(), std::size_t(7));
+        auto late = doc->observeAnnotations(&observer);
+        doc.reset();
     }
 
     void viewRendersWhatItShows()

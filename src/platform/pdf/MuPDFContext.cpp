@@ -44,6 +44,23 @@ void onError(void*, const char* message)
         sink("error", message);
 }
 
+// The whole of a picture is decoded as soon as a part of it is needed, unless it is huge: a page
+// drawn in tiles then decodes its pictures once (the decoded picture stays in the store for the
+// other tiles) instead of once a tile.
+constexpr long long wholeImagePixels = 16LL << 20;
+
+void decodeWholeImages(void*, int w, int h, int l2factor, fz_irect* subarea)
+{
+    const long long pixels = (long long)(w >> l2factor) * (long long)(h >> l2factor);
+    const long long wanted = (long long)(subarea->x1 - subarea->x0) * (long long)(subarea->y1 - subarea->y0);
+    if (pixels <= wholeImagePixels || wanted >= (long long)w * h / 10 * 9) {
+        subarea->x0 = 0;
+        subarea->y0 = 0;
+        subarea->x1 = w;
+        subarea->y1 = h;
+    }
+}
+
 void installCallbacks(fz_context* ctx)
 {
     fz_set_warning_callback(ctx, onWarning, nullptr);
@@ -73,6 +90,7 @@ fz_context* makeContext(const fz_locks_context* locks, size_t storeSize)
     if (!ctx)
         return nullptr;
     installCallbacks(ctx);
+    fz_tune_image_decode(ctx, decodeWholeImages, nullptr); // clones share it
     int ok = 1;
     fz_try(ctx)
     {

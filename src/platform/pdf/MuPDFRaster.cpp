@@ -263,6 +263,37 @@ int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeome
     return rc;
 }
 
+int mu_pageGeometries(fz_context* ctx, pdf_document* doc, int first, int count, RawGeometry* geometries, int* ok)
+{
+    int rc = 0;
+    int loaded = 0;
+    fz_var(rc);
+    fz_var(loaded);
+    fz_try(ctx)
+    {
+        pdf_load_page_tree(ctx, doc);
+        loaded = 1;
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    if (rc != 0)
+        return rc;
+    for (int i = 0; i < count; ++i)
+        ok[i] = mu_pageGeometry(ctx, doc, first + i, &geometries[i]) == 0;
+    fz_try(ctx)
+    {
+        pdf_drop_page_tree(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    (void)loaded;
+    return rc;
+}
+
 void shownSize(const RawGeometry& geometry, double* width, double* height)
 {
     const double cropWidth = double(geometry.crop.x1) - double(geometry.crop.x0);
@@ -348,8 +379,11 @@ fz_display_list* pageDisplayList(
 
 // The list drawn on white into width x height RGB pixels at samples (stride bytes a row);
 // transform maps the list's points to pixels. 0 on success.
-int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
-    unsigned char* samples)
+namespace {
+
+// The list drawn on white into pixels of colorspace, with alpha or not; see drawDisplayList.
+int drawList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples, bool bgra, fz_cookie* cookie)
 {
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
@@ -359,10 +393,11 @@ int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform,
     fz_var(rc);
     fz_try(ctx)
     {
-        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0, stride, samples);
+        pixmap = fz_new_pixmap_with_data(
+            ctx, bgra ? fz_device_bgr(ctx) : fz_device_rgb(ctx), width, height, nullptr, bgra ? 1 : 0, stride, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), nullptr);
+        fz_run_display_list(ctx, list, device, transform, fz_make_rect(0, 0, float(width), float(height)), cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx)
@@ -374,7 +409,23 @@ int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform,
     {
         rc = -1;
     }
+    if (rc == 0 && cookie && cookie->abort)
+        rc = 1;
     return rc;
+}
+
+} // namespace
+
+int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
+    unsigned char* samples)
+{
+    return drawList(ctx, list, transform, width, height, stride, samples, false, nullptr);
+}
+
+int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
+    int stride, unsigned char* samples, fz_cookie* cookie)
+{
+    return drawList(ctx, list, transform, width, height, stride, samples, true, cookie);
 }
 
 void dropDisplayList(fz_context* ctx, fz_display_list* list)

@@ -46,6 +46,10 @@ int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* 
 // mu_pageGeometry reads it, at the cost of reading each page object once. -1 when the tree is not
 // plainly a tree whose counts and parents agree (the pages are then read one by one).
 int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeometry* out);
+// The same for pages first ... first + count - 1 at once, far faster for many pages than one by
+// one (the page tree is read once). ok[i] tells whether page first + i could be read. 0 when the
+// page tree could be read at all.
+int mu_pageGeometries(fz_context* ctx, pdf_document* doc, int first, int count, RawGeometry* geometries, int* ok);
 // The width and height in points of the page as shown (crop box, rotation applied).
 void shownSize(const RawGeometry& geometry, double* width, double* height);
 // The size in pixels of a page of width x height points drawn at scale pixels a point; false when it
@@ -64,6 +68,11 @@ fz_display_list* pageDisplayList(
 // transform maps the list's points to pixels. 0 on success.
 int drawDisplayList(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height, int stride,
     unsigned char* samples);
+// The same into premultiplied BGRA pixels (opaque: alpha 255 everywhere), the byte order of a
+// little-endian 32-bit ARGB image. cookie, when given, lets another thread stop the drawing by
+// setting its abort flag: the result is then 1. 0 on success, -1 on failure.
+int drawDisplayListBGRA(fz_context* ctx, fz_display_list* list, fz_matrix transform, int width, int height,
+    int stride, unsigned char* samples, fz_cookie* cookie);
 void dropDisplayList(fz_context* ctx, fz_display_list* list);
 
 // Page index of doc drawn into width x height RGB pixels at samples (rows of width * 3 bytes) at

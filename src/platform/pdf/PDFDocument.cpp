@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // Every MuPDF call of this file sits in one of the small C-style functions below: fz_try/fz_catch
 // are setjmp/longjmp, so those functions hold only trivially destructible locals (marked with fz_var
@@ -630,6 +631,36 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
     return &*page.geometry;
 }
 
+void PDFDocument::Impl::loadGeometries() const
+{
+    std::vector<int> missing;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i]->impl()->geometry)
+            missing.push_back(int(i));
+    }
+    // A few pages are read one by one; many at once, through the page tree.
+    fz_context* ctx = threadContext();
+    if (missing.size() < 16 || !ctx)
+        return;
+    const int first = missing.front();
+    const int count = missing.back() - first + 1;
+    std::vector<pdf::RawGeometry> raw(static_cast<std::size_t>(count));
+    std::vector<int> ok(std::size_t(count), 0);
+    {
+        std::lock_guard lock(core->mutex);
+        if (pdf::mu_pageGeometries(ctx, core->doc, first, count, raw.data(), ok.data()) != 0)
+            return;
+    }
+    for (int i = 0; i < count; ++i) {
+        PDFPage::Impl& page = *pages[std::size_t(first + i)]->impl();
+        if (!ok[std::size_t(i)] || page.geometry)
+            continue;
+        const pdf::RawGeometry& g = raw[std::size_t(i)];
+        page.geometry = pdf::PageGeometry { QRectF(QPointF(g.media.x0, g.media.y0), QPointF(g.media.x1, g.media.y1)),
+            QRectF(QPointF(g.crop.x0, g.crop.y0), QPointF(g.crop.x1, g.crop.y1)), g.rotation };
+    }
+}
+
 PDFDocument::PDFDocument(std::unique_ptr<Impl> impl)
     : m_impl(std::move(impl))
 {
@@ -1035,6 +1066,55 @@ std::uint64_t PDFPage::changeCount() const
 void PDFPage::noteAnnotationChange()
 {
     ++m_impl->changes;
+    if (!m_impl->document)
+        return;
+    // An observer may come or go while it is told.
+    const auto list = m_impl->document->impl()->annotationObservers;
+    if (list->empty())
+        return;
+    const auto observers = *list;
+    for (PDFAnnotationObserver* observer : observers) {
+        if (std::find(list->begin(), list->end(), observer) != list->end())
+            observer->annotationsDidChange(*this);
+    }
+}
+
+PDFDocument::AnnotationObservation PDFDocument::observeAnnotations(PDFAnnotationObserver* observer)
+{
+    AnnotationObservation observation;
+    auto& list = *m_impl->annotationObservers;
+    if (!observer || std::find(list.begin(), list.end(), observer) != list.end())
+        return observation;
+    list.push_back(observer);
+    observation.m_observers = m_impl->annotationObservers;
+    observation.m_observer = observer;
+    return observation;
+}
+
+PDFDocument::AnnotationObservation::~AnnotationObservation()
+{
+    if (const auto list = m_observers.lock())
+        list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
+}
+
+PDFDocument::AnnotationObservation::AnnotationObservation(AnnotationObservation&& other) noexcept
+    : m_observers(std::move(other.m_observers))
+    , m_observer(std::exchange(other.m_observer, nullptr))
+{
+    other.m_observers.reset();
+}
+
+PDFDocument::AnnotationObservation& PDFDocument::AnnotationObservation::operator=(
+    AnnotationObservation&& other) noexcept
+{
+    if (this != &other) {
+        if (const auto list = m_observers.lock())
+            list->erase(std::remove(list->begin(), list->end(), m_observer), list->end());
+        m_observers = std::move(other.m_observers);
+        other.m_observers.reset();
+        m_observer = std::exchange(other.m_observer, nullptr);
+    }
+    return *this;
 }
 
 // --- page count of a file -----------------------------------------------------------------------

@@ -44,6 +44,14 @@ public:
     virtual void documentDidEndDocumentFind() = 0;
 };
 
+// Told on the main thread of each change of the annotations of a document's pages: an annotation
+// added, removed or edited (PDFPage::noteAnnotationChange), as it happens.
+class PDFAnnotationObserver {
+public:
+    virtual ~PDFAnnotationObserver() = default;
+    virtual void annotationsDidChange(PDFPage& page) = 0;
+};
+
 // A page drawn by MuPDF: 8-bit RGB, rows of width * 3 bytes, top row first.
 struct PDFPixels {
     int width = 0;
@@ -129,12 +137,32 @@ public:
     // The same search, run on the calling thread; returns every match in document order.
     std::vector<PDFSelection> findString(const QString& text, int options = caseInsensitive);
 
+    // Tells observer of every annotation change for as long as the returned registration lives
+    // (it may outlive the document).
+    class AnnotationObservation;
+    AnnotationObservation observeAnnotations(PDFAnnotationObserver* observer);
+
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
 
 private:
     explicit PDFDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
+};
+
+class PDFDocument::AnnotationObservation {
+public:
+    AnnotationObservation() = default;
+    ~AnnotationObservation();
+    AnnotationObservation(AnnotationObservation&& other) noexcept;
+    AnnotationObservation& operator=(AnnotationObservation&& other) noexcept;
+    AnnotationObservation(const AnnotationObservation&) = delete;
+    AnnotationObservation& operator=(const AnnotationObservation&) = delete;
+
+private:
+    friend class PDFDocument;
+    std::weak_ptr<std::vector<PDFAnnotationObserver*>> m_observers;
+    PDFAnnotationObserver* m_observer = nullptr;
 };
 
 // A page: either one of a document's pages (made and owned by the document) or a page made from an
@@ -190,6 +218,7 @@ public:
 
     // Grows with every change of the page's annotations (for redrawing).
     std::uint64_t changeCount() const;
+    // Records a change of the page's annotations and tells the document's observers.
     void noteAnnotationChange();
 
     struct Impl;

@@ -134,6 +134,8 @@ struct PDFDocument::Impl {
     void (*cancelFind)(PDFDocument& document) = nullptr;
 
     PDFDocumentDelegate* delegate = nullptr;
+    std::shared_ptr<std::vector<PDFAnnotationObserver*>> annotationObservers
+        = std::make_shared<std::vector<PDFAnnotationObserver*>>();
     std::shared_ptr<pdf::TextFinder> find;
     // Finds stopped while their workers were still busy: kept until those have left, so that
     // stopping a find never waits for them.
@@ -141,6 +143,8 @@ struct PDFDocument::Impl {
     std::unique_ptr<QObject> guard; // drops main-queue deliveries once the document is gone
 
     const pdf::PageGeometry* geometry(int index) const;
+    // Reads the geometry of every page that was not read yet, at once.
+    void loadGeometries() const;
 };
 
 } // namespace sheaf

@@ -5,10 +5,14 @@
 #include <QPainter>
 #include <QPicture>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace sheaf {
 
@@ -89,6 +93,133 @@ QImage PDFRenderJob::render() const
         painter.drawPicture(0, 0, picture);
     }
     return image;
+}
+
+// --- PDFPageContent ----------------------------------------------------------------------------
+
+struct PDFRenderCancellation::Cookie {
+    fz_cookie cookie {};
+};
+
+PDFRenderCancellation::PDFRenderCancellation()
+    : m_cookie(std::make_shared<Cookie>())
+{ }
+
+void PDFRenderCancellation::cancel()
+{
+    // MuPDF reads the flag between the objects it draws.
+    std::atomic_ref<int>(m_cookie->cookie.abort).store(1, std::memory_order_relaxed);
+}
+
+bool PDFRenderCancellation::isCancelled() const
+{
+    return std::atomic_ref<int>(m_cookie->cookie.abort).load(std::memory_order_relaxed) != 0;
+}
+
+// MuPDF's BGRA bytes are a 32-bit ARGB pixel only on a little-endian machine.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
+struct PDFPageContent::Impl {
+    std::shared_ptr<pdf::DocCore> core;
+    int pageIndex = -1;
+    QSizeF size;
+    QTransform pageToDisplay;
+    std::vector<int> hidden;
+
+    std::once_flag once;
+    std::atomic<bool> recorded { false };
+    fz_display_list* list = nullptr;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        if (list)
+            pdf::dropDisplayList(threadContext(), list);
+    }
+};
+
+namespace {
+
+std::vector<int> hiddenAnnotations(const PDFPage& page)
+{
+    page.annotations(); // reads the file's annotations into objects when that was not done yet
+    std::vector<int> hidden;
+    for (const auto& stored : page.impl()->fileAnnotations)
+        hidden.push_back(stored.number);
+    std::sort(hidden.begin(), hidden.end());
+    return hidden;
+}
+
+} // namespace
+
+PDFPageContent::PDFPageContent(const PDFPage& page, PDFDisplayBox box)
+{
+    PDFDocument* document = page.document();
+    if (!document)
+        return;
+    auto impl = std::make_shared<Impl>();
+    impl->core = document->impl()->core;
+    impl->pageIndex = page.index();
+    impl->pageToDisplay = page.transformForBox(box);
+    const QRectF area = impl->pageToDisplay.mapRect(page.boundsForBox(box));
+    impl->size = area.size();
+    impl->hidden = hiddenAnnotations(page);
+    d = std::move(impl);
+}
+
+QSizeF PDFPageContent::size() const
+{
+    return d ? d->size : QSizeF();
+}
+
+bool PDFPageContent::record() const
+{
+    if (!d)
+        return false;
+    std::call_once(d->once, [this] {
+        fz_context* ctx = threadContext();
+        if (!ctx)
+            return;
+        std::lock_guard lock(d->core->mutex);
+        d->list = pdf::pageDisplayList(ctx, d->core->doc, d->pageIndex, pdf::toFzMatrix(d->pageToDisplay),
+            d->hidden.data(), int(d->hidden.size()));
+    });
+    d->recorded.store(true, std::memory_order_release);
+    return d->list != nullptr;
+}
+
+bool PDFPageContent::isRecorded() const
+{
+    return d && d->recorded.load(std::memory_order_acquire);
+}
+
+bool PDFPageContent::matches(const PDFPage& page) const
+{
+    return d && page.document() && page.document()->impl()->core == d->core && page.index() == d->pageIndex
+        && hiddenAnnotations(page) == d->hidden;
+}
+
+QImage PDFPageContent::render(const QRectF& region, double scale, const PDFRenderCancellation* cancellation) const
+{
+    if (!d || !(scale > 0) || !region.isValid() || !record())
+        return {};
+    fz_context* ctx = threadContext();
+    const QSize size(
+        int(std::ceil(region.width() * scale - 1e-6)), int(std::ceil(region.height() * scale - 1e-6)));
+    if (!ctx || size.isEmpty() || double(size.width()) * size.height() > pdf::maxRenderPixels)
+        return {};
+    if (cancellation && cancellation->isCancelled())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() > std::numeric_limits<int>::max())
+        return {};
+    const QTransform toPixels = QTransform::fromScale(scale, scale)
+        * QTransform::fromTranslate(-region.left() * scale, -region.top() * scale);
+    const int rc = pdf::drawDisplayListBGRA(ctx, d->list, pdf::toFzMatrix(toPixels), size.width(), size.height(),
+        int(image.bytesPerLine()), image.bits(), cancellation ? &cancellation->m_cookie->cookie : nullptr);
+    return rc == 0 ? image : QImage();
 }
 
 QImage PDFDocument::renderPage(int index, double scale) const

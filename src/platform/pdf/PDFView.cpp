@@ -1,5 +1,7 @@
 #include "platform/pdf/PDFView.h"
 
+#include "platform/pdf/PDFInternal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,12 +95,15 @@ void PDFView::setAutoScales(bool on)
 
 double PDFView::scaleFactor() const
 {
-    if (m_autoScales && m_viewSize.width() > 0) {
-        const double width = layout().size.width();
-        if (width > 0)
-            return std::clamp(m_viewSize.width() / width, minScale, maxScale);
-    }
-    return m_scale;
+    return m_autoScales && m_viewSize.width() > 0 && layout().size.width() > 0 ? fitWidthScaleFactor() : m_scale;
+}
+
+double PDFView::fitWidthScaleFactor() const
+{
+    const double width = layout().size.width();
+    if (!(m_viewSize.width() > 0) || !(width > 0))
+        return 1;
+    return std::clamp(m_viewSize.width() / width, minScale, maxScale);
 }
 
 void PDFView::setScaleFactor(double scale)
@@ -108,6 +113,18 @@ void PDFView::setScaleFactor(double scale)
     m_autoScales = false;
     m_scale = std::clamp(scale, minScale, maxScale);
     setContentOffset(m_offset);
+    emit visibleAreaChanged();
+}
+
+void PDFView::setScaleFactor(double scale, const QPointF& anchor)
+{
+    if (!std::isfinite(scale) || !std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
+        return;
+    const double before = scaleFactor();
+    const QPointF content = (anchor + m_offset) / before; // unscaled content point under the anchor
+    m_autoScales = false;
+    m_scale = std::clamp(scale, minScale, maxScale);
+    setContentOffset(content * m_scale - anchor);
     emit visibleAreaChanged();
 }
 
@@ -141,6 +158,8 @@ const PDFView::Layout& PDFView::layout() const
     Layout layout;
     double width = 0;
     std::vector<QSizeF> sizes;
+    if (m_document)
+        m_document->impl()->loadGeometries();
     for (int i = 0; i < count; ++i) {
         const PDFPage* page = m_document->page(i);
         const QRectF box = page->boundsForBox(m_displayBox);

@@ -82,6 +82,12 @@ public:
     double scaleFactor() const;
     // A scale of its own (clamped to [0.05, 20]); turns autoScales off.
     void setScaleFactor(double scale);
+    // The same, keeping the content under anchor (a view point) where it is on screen, as far as
+    // the content allows.
+    void setScaleFactor(double scale, const QPointF& anchor);
+    // The scale at which the widest page fills the view's width (what autoScales keeps); 1 while
+    // there is no document or no width.
+    double fitWidthScaleFactor() const;
 
     QPointF contentOffset() const { return m_offset; }
     // Scrolls, kept within the content.
