@@ -4,6 +4,7 @@
 #include "PdfTestSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFRenderer.h"
+#include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
 
 #include <QSignalSpy>
@@ -169,7 +170,12 @@ private slots:
         QCOMPARE(overlay.count(), 4);
         QVERIFY(view.overlayLayers().empty());
 
-        QObject recognizer;
+        struct Recognizer : PDFTouchRecognizer {
+            void touchesBegan(const std::vector<PDFTouch>&, int) override { }
+            void touchesMoved(const std::vector<PDFTouch>&) override { }
+            void touchesEnded(const std::vector<PDFTouch>&) override { }
+            void touchesCancelled() override { }
+        } recognizer;
         view.addGestureRecognizer(&recognizer);
         view.addGestureRecognizer(&recognizer);
         QCOMPARE(view.gestureRecognizers().size(), std::size_t(1));
