@@ -46,14 +46,15 @@ Errors print the application's message on standard error and exit with status 1;
 error exits with status 2.
 )";
 
-QString sameNameMessage()
-{
-    return L10n::localizedString(sameNameMessageText);
-}
-
 QString genericMessage()
 {
-    return L10n::localizedString(genericMessageText);
+    return L10n::localizedString(messages::generic);
+}
+
+// The message of a failed operation of the store.
+QString failureMessage(const StoreError& error)
+{
+    return L10n::localizedString(sheaf::failureMessage(error));
 }
 
 class Session {
@@ -229,8 +230,8 @@ private:
             return missing(in);
         try {
             m_manager->createFolder(name, DirectoryURL(*parent, &*m_manager), true);
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }
@@ -244,8 +245,8 @@ private:
             return missing(args[0]);
         try {
             m_manager->renameItem(*item, args[1]);
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }
@@ -266,8 +267,8 @@ private:
             }
             try {
                 m_manager->moveItem(*item, *folder);
-            } catch (const StoreError&) {
-                status = fail(sameNameMessage());
+            } catch (const StoreError& error) {
+                status = fail(failureMessage(error));
             }
         }
         return status;
@@ -287,8 +288,8 @@ private:
             return fail(genericMessage());
         try {
             m_manager->copyDocument(*document, DirectoryURL(*folder, &*m_manager));
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }
