@@ -130,7 +130,9 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    PDFFileManager manager(home.path(), nullptr);
+    BackgroundWork work;
+    PDFFileManager manager(home.path(), nullptr, work.pool());
+    PageCountCache pageCounts;
     if (!makeLibrary(home.path() + QStringLiteral("/Documents"))) {
         std::fprintf(stderr, "could not write the library\n");
         return 1;
@@ -139,6 +141,9 @@ int main(int argc, char** argv)
 
     BrowserServices services;
     services.manager = &manager;
+    services.work = &work;
+    services.pageCounts = &pageCounts;
+    services.applicationDisplayName = QStringLiteral("Sheaf");
     services.thumbnailCache = std::make_shared<ThumbnailCacheManager>();
     services.thumbnailGenerator = std::make_shared<ThumbnailGenerator>();
     auto viewModel = DocumentsViewModel::makeRoot(services);
@@ -166,7 +171,7 @@ int main(int argc, char** argv)
         view.setSource(QUrl::fromLocalFile(bare.fileName()));
     } else {
         view.setInitialProperties({ { QStringLiteral("viewModel"), QVariant::fromValue<QObject*>(viewModel.get()) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/Sheaf/qml/DocumentsScreen.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Sheaf/Browser/qml/DocumentsScreen.qml")));
     }
     if (view.status() != QQuickView::Ready || !view.rootObject()) {
         for (const auto& error : view.errors())

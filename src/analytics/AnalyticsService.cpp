@@ -37,7 +37,7 @@ AnalyticsFactory::AnalyticsFactory()
 { }
 
 AnalyticsFactory::AnalyticsFactory(std::shared_ptr<AnalyticsProtocol> analytics)
-    : m_analytics(analytics ? std::move(analytics) : AnalyticsService::shared())
+    : m_analytics(std::move(analytics))
 { }
 
 } // namespace sheaf

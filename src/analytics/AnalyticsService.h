@@ -13,8 +13,8 @@ public:
     static std::shared_ptr<AnalyticsService> shared();
 };
 
-// The same service, as the maker's libraries receive it at start-up: their events and user
-// profiles go through the same conversions and warnings.
+// The same service for libraries that report their own events: their events and user profiles go
+// through the same conversions and warnings.
 class SheafAnalytics final : public AnalyticsForwarder {
 public:
     // Over a proxy of its own with the usage-analytics reporter as its tracker.
@@ -22,7 +22,7 @@ public:
     explicit SheafAnalytics(std::shared_ptr<VelaAnalyticsProxy> analytics);
 };
 
-// Hands out the analytics facade to whoever builds services.
+// Hands out the analytics facade to whoever builds services: the shared service, or the one given.
 class AnalyticsFactory {
 public:
     AnalyticsFactory();

@@ -5,9 +5,9 @@
 #include "analytics/UsageAnalyticsReporter.h"
 #include "app/Application.h"
 #include "app/AppLogging.h"
-#include "app/BuildConfiguration.h"
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
+#include "config/BuildConfiguration.h"
 
 #include <QLoggingCategory>
 
@@ -16,7 +16,7 @@ namespace sheaf {
 AppDelegate::AppDelegate(Dependencies& dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(dependencies)
-    , m_analytics(AnalyticsService::shared())
+    , m_analytics(dependencies.analytics())
     , m_deepLinkManager(dependencies.deepLinkManager())
 { }
 
@@ -36,16 +36,7 @@ UserManagerConfiguration AppDelegate::userManagerConfiguration()
     return configuration;
 }
 
-QString AppDelegate::displayName()
-{
-    try {
-        return BuildConfiguration::value(BuildConfiguration::displayNameKey);
-    } catch (const BuildConfiguration::Failure&) {
-        return QStringLiteral("Sheaf");
-    }
-}
-
-bool AppDelegate::didFinishLaunching(const LaunchOptions& options)
+bool AppDelegate::didFinishLaunching(const LaunchOptions&)
 {
     // 1. The usage-analytics client: collection as the user profile allows, errors only on the
     // console.
@@ -58,18 +49,16 @@ bool AppDelegate::didFinishLaunching(const LaunchOptions& options)
     // 2. The user manager, with the sealed configuration values.
     const UserManagerConfiguration configuration = userManagerConfiguration();
     const std::optional<QString> applicationID = configuration.applicationID;
-    std::shared_ptr<AnalyticsService> analytics = m_analytics;
+    std::shared_ptr<AnalyticsProtocol> analytics = m_analytics;
     userManager.initialize(
-        options, configuration, m_analytics, std::nullopt,
+        configuration, m_analytics, std::nullopt,
         [applicationID] {
             UserManagerAppInfo info;
-            info.displayName = displayName();
+            info.displayName = BuildConfiguration::displayName();
             info.applicationID = applicationID;
-            try {
-                const QString base = BuildConfiguration::value(BuildConfiguration::analyticsBaseURLKey);
-                if (!base.isEmpty())
-                    info.analyticsBaseURL = QUrl(base);
-            } catch (const BuildConfiguration::Failure&) { }
+            const std::optional<QString> base = BuildConfiguration::text(BuildConfiguration::analyticsBaseURLKey);
+            if (base && !base->isEmpty())
+                info.analyticsBaseURL = QUrl(*base);
             return info;
         },
         [analytics](const QString& userIdentifier) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/PushNotificationService.h"
 #include "app/Scene.h"
-#include "app/VelaUserManager.h"
+#include "settings/VelaUserManager.h"
 
 #include <QObject>
 #include <QUrl>
@@ -11,9 +12,14 @@
 
 namespace sheaf {
 
-class AnalyticsService;
 class DeepLinkManager;
 class Dependencies;
+
+// What a launch was started with: a link, or a tapped notification.
+struct LaunchOptions {
+    std::optional<QUrl> url;
+    std::optional<NotificationResponse> notification;
+};
 
 // The application's delegate. Constructing it creates the dependency container (and with it the
 // library folders); finishing the launch configures analytics and the user manager, clears quick
@@ -27,7 +33,7 @@ public:
 
     Dependencies& dependencies() const { return m_dependencies; }
     DeepLinkManager& deepLinkManager() const { return m_deepLinkManager; }
-    const std::shared_ptr<AnalyticsService>& analytics() const { return m_analytics; }
+    const std::shared_ptr<AnalyticsProtocol>& analytics() const { return m_analytics; }
     PushNotificationService* pushNotificationService() const { return m_pushNotificationService.get(); }
 
     // Always true.
@@ -41,12 +47,10 @@ public:
 
     // The configuration the user manager is started with, read from the information dictionary.
     static UserManagerConfiguration userManagerConfiguration();
-    // "CFBundleDisplayName", or "Sheaf" when it is missing or not text.
-    static QString displayName();
 
 private:
     Dependencies& m_dependencies;
-    std::shared_ptr<AnalyticsService> m_analytics;
+    std::shared_ptr<AnalyticsProtocol> m_analytics;
     DeepLinkManager& m_deepLinkManager;
     std::unique_ptr<PushNotificationService> m_pushNotificationService;
 };

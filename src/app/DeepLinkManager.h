@@ -1,8 +1,8 @@
 #pragma once
 
-// Links that open the application and where they lead. VelaDeepLinkManager is the base the
-// maker's libraries provide: one pending link, and handing a link over for navigation.
-// DeepLinkManager decides when a link is handled and which screen it leads to.
+// Links that open the application and where they lead. VelaDeepLinkManager keeps one pending
+// link and hands links over for navigation (the scene performs it); DeepLinkManager decides when a
+// link is handled and which screen it leads to.
 
 #include "app/Destination.h"
 

@@ -11,9 +11,10 @@
 
 namespace sheaf {
 
-// The process-wide environment: the current calendar, date, locale, time zone and device type.
-// The file manager takes the current date only from here, so a test (or a future clock) replaces
-// it in one place.
+// The environment: the current calendar, date, locale, time zone and device type. A dependency
+// container is made with one (the process's, current(), for the application's own) and its file
+// manager takes the current date only from there, so a test hands its container a clock of its
+// own.
 struct EnvironmentController {
     QCalendar calendar;
     std::function<std::chrono::system_clock::time_point()> date;

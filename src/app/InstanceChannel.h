@@ -33,7 +33,6 @@ public:
 
     // Starts listening; a socket left behind by an instance that is gone is replaced.
     bool listen();
-    bool isListening() const { return m_server.isListening(); }
 
     // Whether the process at the other end of the connected local socket fd runs as this user.
     static bool peerIsCurrentUser(qintptr socketDescriptor);

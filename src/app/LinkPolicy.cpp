@@ -1,6 +1,6 @@
 #include "app/LinkPolicy.h"
 
-#include "app/BuildConfiguration.h"
+#include "config/BuildConfiguration.h"
 
 #include <QJsonArray>
 

@@ -7,8 +7,7 @@ namespace sheaf {
 class SceneWindow;
 class ViewController;
 
-// The maker's onboarding container, in its least form: it shows no onboarding and hands over to
-// the main interface at once.
+// The onboarding container: it shows no onboarding and hands over to the main interface at once.
 class OnboardingContainerViewController {
 public:
     static OnboardingContainerViewController& shared();

@@ -16,6 +16,7 @@
 namespace sheaf {
 
 class DeepLinkManager;
+class PushNotificationService;
 
 // A tapped notification: its user information as JSON text.
 struct NotificationResponse {
@@ -50,36 +51,27 @@ public:
     virtual ~UNUserNotificationProtocol() = default;
 };
 
-class UserNotificationCenterDelegate {
-public:
-    virtual ~UserNotificationCenterDelegate() = default;
-    // completion must be called once, at the end.
-    virtual void userNotificationCenterDidReceive(
-        const NotificationResponse& response, std::function<void()> completion)
-        = 0;
-};
-
 class UserNotificationCenter : public UNUserNotificationProtocol {
 public:
     static UserNotificationCenter& current();
 
-    UserNotificationCenterDelegate* delegate() const { return m_delegate; }
-    void setDelegate(UserNotificationCenterDelegate* delegate) { m_delegate = delegate; }
+    PushNotificationService* delegate() const { return m_delegate; }
+    void setDelegate(PushNotificationService* delegate) { m_delegate = delegate; }
 
     // A tapped notification: to the delegate, or completed at once without one.
     void deliver(const NotificationResponse& response, std::function<void()> completion = {});
 
 private:
-    UserNotificationCenterDelegate* m_delegate = nullptr;
+    PushNotificationService* m_delegate = nullptr;
 };
 
-class PushNotificationService : public UserNotificationCenterDelegate {
+class PushNotificationService {
 public:
     // Makes itself the delegate of center. sceneIsActive tells whether the application's first
     // scene is in the foreground and active; by default it asks the application.
     explicit PushNotificationService(DeepLinkManager* deepLinkManager,
         UserNotificationCenter& center = UserNotificationCenter::current(), std::function<bool()> sceneIsActive = {});
-    ~PushNotificationService() override;
+    ~PushNotificationService();
 
     PushNotificationService(const PushNotificationService&) = delete;
     PushNotificationService& operator=(const PushNotificationService&) = delete;
@@ -91,8 +83,7 @@ public:
 
     // A tapped notification: the link is queued while the scene is not active and handled at once
     // otherwise; nothing without a link; completion runs at the end in every case.
-    void userNotificationCenterDidReceive(
-        const NotificationResponse& response, std::function<void()> completion) override;
+    void userNotificationCenterDidReceive(const NotificationResponse& response, std::function<void()> completion);
 
     DeepLinkManager* deepLinkManager() const { return m_deepLinkManager; }
 

@@ -1,21 +1,16 @@
 #include "app/RootViewController.h"
 
 #include "app/AppLogging.h"
-#include "app/AppThemeManager.h"
-#include "app/BuildConfiguration.h"
+#include "ui/AppThemeManager.h"
+#include "config/BuildConfiguration.h"
 #include "app/Dependencies.h"
-#include "app/LaunchState.h"
+#include "ui/LaunchState.h"
 #include "browser/HomeViewModel.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 
 namespace sheaf {
-
-QObject* ViewControllerProvider::viewControllerObject() const
-{
-    return m_viewController.data();
-}
 
 RootViewController::RootViewController(
     std::optional<Destination> destination, Dependencies& dependencies, QObject* parent)
@@ -51,23 +46,13 @@ std::optional<DocumentsDestination> RootViewController::documentsDestination(
 
 QUrl RootViewController::homeScreenSource()
 {
-    return QUrl(QStringLiteral("qrc:/Sheaf/qml/HomeScreen.qml"));
+    return QUrl(QStringLiteral("qrc:/Sheaf/Browser/qml/HomeScreen.qml"));
 }
 
-namespace {
-
-QString applicationDisplayName()
+QUrl RootViewController::documentScreenSource()
 {
-    try {
-        const QString name = BuildConfiguration::value(BuildConfiguration::displayNameKey);
-        if (!name.isEmpty())
-            return name;
-    } catch (const BuildConfiguration::Failure&) {
-    }
-    return QStringLiteral("Sheaf");
+    return QUrl(QStringLiteral("qrc:/Sheaf/Viewer/qml/ViewerScreen.qml"));
 }
-
-} // namespace
 
 void RootViewController::viewDidLoad()
 {
@@ -77,10 +62,12 @@ void RootViewController::viewDidLoad()
 
     BrowserServices services;
     services.manager = &m_dependencies.pdfFileManager();
+    services.work = &m_dependencies.backgroundWork();
+    services.pageCounts = &m_dependencies.pageCounts();
     services.analytics = m_dependencies.analytics();
     services.thumbnailCache = m_dependencies.thumbnailCacheManager();
     services.thumbnailGenerator = m_dependencies.thumbnailGenerator();
-    services.applicationDisplayName = applicationDisplayName();
+    services.applicationDisplayName = BuildConfiguration::displayName();
 
     LaunchState::serveQmlLoader();
     // Without a library root there is nothing to show: the view stays empty.
@@ -94,10 +81,10 @@ void RootViewController::viewDidLoad()
 
     m_homeScreen = addHostedView(homeScreenSource(),
         {
-            { QStringLiteral("rootViewController"), QVariant::fromValue<QObject*>(this) },
             { QStringLiteral("homeViewModel"), QVariant::fromValue<QObject*>(m_homeViewModel.get()) },
             { QStringLiteral("viewControllerProvider"), QVariant::fromValue<QObject*>(m_provider.data()) },
             { QStringLiteral("destination"), destinationRawValue() },
+            { QStringLiteral("documentScreen"), documentScreenSource() },
         },
         view());
     markLaunch("home screen");
@@ -110,6 +97,7 @@ void RootViewController::open(Destination destination)
     emit destinationRequested(rawValue(destination));
     if (!m_homeViewModel)
         return;
+    m_homeViewModel->requestDestination(rawValue(destination));
     QObject* presenter = m_provider ? m_provider->viewController() : nullptr;
     switch (destination) {
     case Destination::importFile:

@@ -3,10 +3,10 @@
 #include "app/Destination.h"
 #include "app/TrackerViewController.h"
 #include "browser/DocumentsViewModel.h"
+#include "browser/ViewControllerProvider.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -16,29 +16,9 @@ namespace sheaf {
 class Dependencies;
 class HomeViewModel;
 
-// Holds the root view controller weakly, so that pickers and sheets opened from QML screens are
-// presented from a real controller.
-class ViewControllerProvider : public QObject {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(QObject* viewController READ viewControllerObject CONSTANT)
-
-public:
-    explicit ViewControllerProvider(ViewController* controller, QObject* parent = nullptr)
-        : QObject(parent)
-        , m_viewController(controller)
-    { }
-    ViewController* viewController() const { return m_viewController; }
-    QObject* viewControllerObject() const;
-
-private:
-    QPointer<ViewController> m_viewController;
-};
-
 // Hosts the home screen. Built for a destination, fixed at construction.
 class RootViewController : public TrackerViewController {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(QString destination READ destinationRawValue CONSTANT)
 
 public:
@@ -62,7 +42,9 @@ public:
     // The documents destination of a root destination, presented from presenter.
     static std::optional<DocumentsDestination> documentsDestination(
         std::optional<Destination> destination, QObject* presenter);
+    // The home screen (the browser's), and the screen it opens a PDF document in (the viewer's).
     static QUrl homeScreenSource();
+    static QUrl documentScreenSource();
 
     // Leads the user to destination on this root: whatever is presented goes, and the home
     // view-model raises the destination's picker (none for home).

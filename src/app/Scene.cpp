@@ -108,7 +108,7 @@ SceneWindow::SceneWindow(WindowScene* scene, QObject* parent)
 
 QUrl SceneWindow::source()
 {
-    return QUrl(QStringLiteral("qrc:/Sheaf/qml/Main.qml"));
+    return QUrl(QStringLiteral("qrc:/Sheaf/App/qml/Main.qml"));
 }
 
 SceneWindow::~SceneWindow()

@@ -94,10 +94,9 @@ public:
     explicit SceneWindow(WindowScene* scene, QObject* parent = nullptr);
     ~SceneWindow() override;
 
-    // The window's QML: qrc:/Sheaf/qml/Main.qml.
+    // The window's QML: qrc:/Sheaf/App/qml/Main.qml.
     static QUrl source();
 
-    WindowScene* windowScene() const { return m_scene; }
     QQuickWindow* quickWindow() const { return m_quickWindow; }
     QQmlEngine* engine() const;
 
@@ -111,8 +110,7 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const { return m_key; }
 
-    // Where the root's view goes, and where presented controllers go.
-    QQuickItem* rootContainer() const { return m_rootContainer; }
+    // Where presented controllers go (the root's view goes below them).
     QQuickItem* presentationContainer() const { return m_presentationContainer; }
 
 signals:

@@ -1,6 +1,6 @@
 #include "app/SceneDelegate.h"
 
-#include "app/AppThemeManager.h"
+#include "ui/AppThemeManager.h"
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
 #include "app/NotificationCenter.h"

@@ -37,7 +37,7 @@ public:
     RootViewController* makeRootViewController(const std::optional<QUrl>& url);
 
 private:
-    // The maker's navigation for a link handled while the interface shows.
+    // Leads the user to the destination of a link handled while the interface shows.
     void navigate(const QUrl& url);
 
     Dependencies& m_dependencies;

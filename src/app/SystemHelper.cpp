@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -38,26 +37,6 @@ InterfaceIdiom SystemHelper::interfaceIdiom()
         return InterfaceIdiom::phone;
     const QSize size = screen->size();
     return idiomForScreenSize(size.width(), size.height());
-}
-
-bool GlobalConstants::isIPad()
-{
-    return SystemHelper::interfaceIdiom() != InterfaceIdiom::phone;
-}
-
-bool GlobalConstants::isSplitOrSlideOver()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    QWindow* window = QGuiApplication::focusWindow();
-    if (!window) {
-        const auto windows = QGuiApplication::topLevelWindows();
-        const auto visible = std::find_if(windows.begin(), windows.end(), [](QWindow* w) { return w->isVisible(); });
-        window = visible == windows.end() ? nullptr : *visible;
-    }
-    if (!window || !window->screen())
-        return false;
-    return window->frameGeometry() != window->screen()->geometry();
 }
 
 } // namespace sheaf

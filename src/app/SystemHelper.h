@@ -4,8 +4,10 @@
 
 namespace sheaf {
 
-// How the interface is laid out on this device: the phone idiom for small screens, the tablet
-// idiom for large ones (desktops included). SHEAF_INTERFACE_IDIOM=phone|pad overrides.
+// The kind of device: the phone idiom for small screens, the tablet idiom for large ones (desktops
+// included). SHEAF_INTERFACE_IDIOM=phone|pad overrides. It decides what the environment record
+// stores as the device and whether the window layout is reported; how a window lays itself out
+// follows the window's own size (Sheaf.Ui's WindowSize).
 enum class InterfaceIdiom { phone, pad };
 
 class SystemHelperProtocol {
@@ -25,15 +27,6 @@ public:
     // (and when there is no screen at all), pad otherwise.
     static InterfaceIdiom interfaceIdiom();
     static InterfaceIdiom idiomForScreenSize(int width, int height);
-};
-
-// Read by layouts.
-class GlobalConstants {
-public:
-    // The device's idiom is not the phone idiom.
-    static bool isIPad();
-    // The application's window does not cover its whole screen.
-    static bool isSplitOrSlideOver();
 };
 
 } // namespace sheaf

@@ -1,8 +1,8 @@
 #include "app/VELAManager.h"
 
 #include "analytics/UsageAnalyticsReporter.h"
-#include "app/VelaUserManager.h"
 #include "app/ViewController.h"
+#include "settings/VelaUserManager.h"
 
 namespace sheaf {
 

@@ -14,8 +14,8 @@ namespace sheaf {
 
 class VelaUserManager;
 
-// The bridge through which the maker's libraries reach the application: the root and the top
-// view controller, and event forwarding to the usage-analytics client.
+// The application's bridge object: the root and the top view controller, the global user
+// manager, and event forwarding to the usage-analytics client.
 class VELAManager : public QObject {
     Q_OBJECT
 

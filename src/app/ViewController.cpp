@@ -11,13 +11,6 @@
 
 namespace sheaf {
 
-namespace {
-
-// How long a dismissal shows before the controller is gone, when animated.
-constexpr int kDismissAnimationMs = 200;
-
-} // namespace
-
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
 { }
@@ -147,7 +140,7 @@ bool ViewController::present(ViewController* controller, bool animated, std::fun
     return true;
 }
 
-void ViewController::dismiss(bool animated, std::function<void()> completion)
+void ViewController::dismiss(bool, std::function<void()> completion)
 {
     ViewController* presenter = m_presented ? this : m_presenting.data();
     if (!presenter || !presenter->m_presented) {
@@ -170,10 +163,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion)
         if (guard && completion)
             completion();
     };
-    if (animated)
-        MainQueue::after(kDismissAnimationMs, std::move(finish));
-    else
-        MainQueue::async(std::move(finish));
+    // Whatever animates the dismissal is the view's own; the controller goes on the next turn.
+    MainQueue::async(std::move(finish));
 }
 
 ViewController* ViewController::addHostedView(const QUrl& source, const QVariantMap& properties, QQuickItem* container)

@@ -51,7 +51,8 @@ public:
     // presents one presents nothing more.
     bool present(ViewController* controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presents, or, when it presents none, this controller
-    // from its presenter; completion runs once it is gone.
+    // from its presenter; it is gone on the next turn of the main queue, then completion runs.
+    // (animated has no effect here: views animate themselves.)
     void dismiss(bool animated, std::function<void()> completion = {});
 
     // Hosts the QML component at source as a child controller whose view is pinned to the four

@@ -1,6 +1,7 @@
 #include "browser/AlertStyle.h"
 
 #include "platform/l10n/L10n.h"
+#include "store/UserMessages.h"
 
 #include <QMetaEnum>
 
@@ -16,9 +17,6 @@ const char* const deleteMessageClassic
     = QT_TRANSLATE_NOOP("Sheaf", "Are you sure you want to delete the selected item?");
 const char* const deleteMessageCurrent
     = QT_TRANSLATE_NOOP("Sheaf", "Deleted items remain in 'Recently deleted' for 30 days.");
-const char* const nameClashMessage
-    = QT_TRANSLATE_NOOP("Sheaf", "An item with the same name already exists in this location");
-const char* const genericMessage = QT_TRANSLATE_NOOP("Sheaf", "Something went wrong, please try again");
 const char* const okButton = QT_TRANSLATE_NOOP("Sheaf", "OK");
 const char* const cancelButton = QT_TRANSLATE_NOOP("Sheaf", "Cancel");
 const char* const deleteButton = QT_TRANSLATE_NOOP("Sheaf", "Delete");
@@ -65,9 +63,9 @@ QString AlertStyle::message(VisualStyle style) const
     case Kind::renameErrorFile:
     case Kind::renameErrorFolder:
     case Kind::createFolderError:
-        return L10n::localizedString(nameClashMessage);
+        return L10n::localizedString(messages::sameName);
     case Kind::generic:
-        return L10n::localizedString(genericMessage);
+        return L10n::localizedString(messages::generic);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace sheaf {
 
@@ -105,6 +106,37 @@ private:
     Kind m_kind = Kind::generic;
     QString m_description;
     std::function<void()> m_action;
+};
+
+// The alert a view-model shows, and the one raised while it showed: raising an alert while one
+// shows (a failure of the action its button ran) keeps it until the one showing is dismissed,
+// so no alert replaces another on screen and none is lost.
+class AlertSlot {
+public:
+    const std::optional<AlertStyle>& current() const { return m_current; }
+    // Shows style, or keeps it for later while an alert shows. True when current() changed.
+    bool raise(AlertStyle style)
+    {
+        if (m_current) {
+            m_next = std::move(style);
+            return false;
+        }
+        m_current = std::move(style);
+        return true;
+    }
+    // The alert showing has closed: the one kept for later, if any, shows. True when current()
+    // changed.
+    bool dismiss()
+    {
+        if (!m_current && !m_next)
+            return false;
+        m_current = std::exchange(m_next, std::nullopt);
+        return true;
+    }
+
+private:
+    std::optional<AlertStyle> m_current;
+    std::optional<AlertStyle> m_next;
 };
 
 // The status line of a progress view that shows a text in place of a bar.

@@ -7,17 +7,7 @@
 #include "platform/reactive/MainQueue.h"
 #include "store/ImageImport.h"
 
-#include <QThreadPool>
-
 namespace sheaf {
-
-namespace {
-
-// Imports under way in this process; touched on the main thread only. The file manager's loading
-// flag goes back to false when the last one has finished.
-int runningImports = 0;
-
-} // namespace
 
 std::unique_ptr<DocumentsViewModel> DocumentsViewModel::makeRoot(
     BrowserServices services, std::optional<DocumentsDestination> destination)
@@ -133,9 +123,9 @@ void DocumentsViewModel::handleDestination()
     });
 }
 
-QObject* DocumentsViewModel::moveToViewModel() const
+MoveToFolderSelectionListViewModel* DocumentsViewModel::moveToViewModel() const
 {
-    return m_destination ? static_cast<QObject*>(m_destination->moveTo.data()) : nullptr;
+    return m_destination ? m_destination->moveTo.data() : nullptr;
 }
 
 void DocumentsViewModel::clearDestination()
@@ -173,8 +163,8 @@ void DocumentsViewModel::createFolder(const std::optional<QString>& name)
         return;
     try {
         m_services.manager->createFolder(*name, m_localDirectory, true);
-    } catch (const std::exception&) {
-        setAlertStyle(AlertStyle::renameErrorFolder());
+    } catch (const std::exception& error) {
+        setAlertStyle(isNameFailure(error) ? AlertStyle::renameErrorFolder() : AlertStyle::generic());
         return;
     }
     report(AnalyticsEvent::folderCreate, {});
@@ -191,12 +181,12 @@ void DocumentsViewModel::importFile(const QUrl& file)
 {
     report(m_isSubfolder ? AnalyticsEvent::folderImportFromFile : AnalyticsEvent::fileImportFromFile,
         { { AnalyticsParameter::fileType, pathExtension(file) } });
-    ++runningImports;
-    m_services.manager->setImportIsLoading(true);
+    BackgroundWork* work = m_services.work;
+    work->importStarted();
     QPointer<DocumentsViewModel> self(this);
     PDFFileManaging* manager = m_services.manager;
     const DirectoryURL folder = m_localDirectory;
-    QThreadPool::globalInstance()->start([self, manager, folder, file] {
+    work->start([self, work, manager, folder, file] {
         std::optional<AlertStyle> failure;
         try {
             manager->importFile(file, folder);
@@ -205,32 +195,29 @@ void DocumentsViewModel::importFile(const QUrl& file)
         } catch (const std::exception& error) {
             failure = AlertStyle::importError(error);
         }
-        MainQueue::async([self, manager, failure] {
+        work->finishOnMain([self, work, failure] {
             if (self && failure)
                 self->setAlertStyle(failure);
-            if (--runningImports <= 0) {
-                runningImports = 0;
-                manager->setImportIsLoading(false);
-            }
+            work->importEnded();
         });
     });
 }
 
 void DocumentsViewModel::importPhoto(const SourceImage& image)
 {
-    ++runningImports;
-    m_services.manager->setImportIsLoading(true);
+    BackgroundWork* work = m_services.work;
+    work->importStarted();
     QPointer<DocumentsViewModel> self(this);
     PDFFileManaging* manager = m_services.manager;
     const DirectoryURL folder = m_localDirectory;
-    QThreadPool::globalInstance()->start([self, manager, folder, image] {
+    work->start([self, work, manager, folder, image] {
         bool failed = false;
         try {
             manager->importPhoto(image, folder);
         } catch (const std::exception&) {
             failed = true;
         }
-        MainQueue::async([self, manager, failed] {
+        work->finishOnMain([self, work, failed] {
             if (self) {
                 if (failed)
                     self->setAlertStyle(AlertStyle::generic());
@@ -239,10 +226,7 @@ void DocumentsViewModel::importPhoto(const SourceImage& image)
                                                      : AnalyticsEvent::fileImportFromGallery,
                         { { AnalyticsParameter::fileType, QStringLiteral(".png") } });
             }
-            if (--runningImports <= 0) {
-                runningImports = 0;
-                manager->setImportIsLoading(false);
-            }
+            work->importEnded();
         });
     });
 }
@@ -257,13 +241,14 @@ void DocumentsViewModel::importPhotoFile(const QUrl& file)
     if (!file.isLocalFile())
         return;
     QPointer<DocumentsViewModel> self(this);
+    BackgroundWork* work = m_services.work;
     const std::filesystem::path path = file.toLocalFile().toStdString();
-    QThreadPool::globalInstance()->start([self, path] {
+    work->start([self, work, path] {
         // Decided by the bytes: JPEG stays encoded, HEIF/HEIC and the rest are decoded upright.
         SourceImage image = SourceImage::fromFile(path);
         if (image.isNull())
             return;
-        MainQueue::async([self, image] {
+        work->finishOnMain([self, image] {
             if (self)
                 self->importPhoto(image);
         });
@@ -302,7 +287,7 @@ void DocumentsViewModel::exitSelectionMode()
 
 bool DocumentsViewModel::tapItem(int row, bool isBlockingNavigation)
 {
-    auto* cell = static_cast<ItemCellViewModel*>(m_items->cellAt(row));
+    ItemCellViewModel* cell = m_items->cellAt(row);
     if (!cell)
         return false;
     EditProperties properties = m_editProperties;
@@ -322,15 +307,19 @@ void DocumentsViewModel::requestDeleteSelection()
 
 void DocumentsViewModel::deleteSelection()
 {
+    // Every item is tried; any that could not be deleted is reported once the others are done.
     const QList<QUrl> selected = m_editProperties.selection;
+    bool anyFailed = false;
     for (const QUrl& url : selected) {
         try {
             m_services.manager->deleteItem(url);
         } catch (const std::exception&) {
-            // the next one is tried
+            anyFailed = true;
         }
     }
     setEditProperties(EditProperties {});
+    if (anyFailed)
+        setAlertStyle(AlertStyle::generic());
 }
 
 void DocumentsViewModel::showMoveToFolderPicker()
@@ -395,12 +384,12 @@ std::unique_ptr<RecentlyDeletedViewModel> DocumentsViewModel::makeRecentlyDelete
         L10n::localizedString(QT_TRANSLATE_NOOP("Sheaf", "Recently deleted")), m_services);
 }
 
-QObject* DocumentsViewModel::subfolderViewModel(const QUrl& folder) const
+DocumentsViewModel* DocumentsViewModel::subfolderViewModel(const QUrl& folder) const
 {
     return makeSubfolderViewModel(folder).release();
 }
 
-QObject* DocumentsViewModel::recentlyDeletedViewModel() const
+RecentlyDeletedViewModel* DocumentsViewModel::recentlyDeletedViewModel() const
 {
     return makeRecentlyDeletedViewModel().release();
 }
@@ -441,18 +430,9 @@ void DocumentsViewModel::setShowingFolderCreationAlert(bool value)
 
 void DocumentsViewModel::setAlertStyle(std::optional<AlertStyle> style)
 {
-    m_alertStyle = std::move(style);
-    emit alertStyleChanged();
-}
-
-QVariant DocumentsViewModel::alertVariant() const
-{
-    return m_alertStyle ? QVariant::fromValue(*m_alertStyle) : QVariant();
-}
-
-void DocumentsViewModel::setAlertVariant(const QVariant& value)
-{
-    setAlertStyle(value.canConvert<AlertStyle>() ? std::optional<AlertStyle>(value.value<AlertStyle>()) : std::nullopt);
+    // An alert raised while one shows waits for it; clearing one shows the next.
+    if (style ? m_alerts.raise(std::move(*style)) : m_alerts.dismiss())
+        emit alertStyleChanged();
 }
 
 } // namespace sheaf

@@ -66,7 +66,7 @@ class DocumentsViewModel : public QObject, public DocumentsViewDataSourceable {
     Q_PROPERTY(bool isSubfolder READ isSubfolder CONSTANT)
     Q_PROPERTY(bool canShowDeleted READ canShowDeleted CONSTANT)
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* items READ itemsModel CONSTANT)
+    Q_PROPERTY(sheaf::ItemListModel* items READ items CONSTANT)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY contentChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
     Q_PROPERTY(QString emptySubtitle READ emptySubtitle NOTIFY contentChanged)
@@ -82,9 +82,14 @@ class DocumentsViewModel : public QObject, public DocumentsViewDataSourceable {
         bool showDocumentPicker READ showDocumentPicker WRITE setShowDocumentPicker NOTIFY showDocumentPickerChanged)
     Q_PROPERTY(bool isShowingFolderCreationAlert READ isShowingFolderCreationAlert WRITE setShowingFolderCreationAlert
             NOTIFY isShowingFolderCreationAlertChanged)
-    Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    // The alert the screen shows while hasAlert is true; dismissAlert() once it has closed.
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
+    Q_PROPERTY(sheaf::AlertStyle alert READ alert NOTIFY alertStyleChanged)
     Q_PROPERTY(int destination READ destinationValue NOTIFY destinationChanged)
-    Q_PROPERTY(QObject* moveToViewModel READ moveToViewModel NOTIFY destinationChanged)
+    Q_PROPERTY(
+        sheaf::MoveToFolderSelectionListViewModel* moveToViewModel READ moveToViewModel NOTIFY destinationChanged)
+    Q_MOC_INCLUDE("browser/FolderSelectionListViewModel.h")
+    Q_MOC_INCLUDE("browser/RecentlyDeletedViewModel.h")
 
 public:
     // The library root's view-model; none when the user root is missing or no folder.
@@ -97,7 +102,6 @@ public:
     bool canShowDeleted() const { return m_canShowDeleted; }
     QUrl folder() const { return m_localDirectory.url(); }
     ItemListModel* items() const { return m_items; }
-    QAbstractItemModel* itemsModel() const { return m_items; }
 
     bool hasContent() const override;
     QString emptyTitle() const;
@@ -125,14 +129,16 @@ public:
     void setShowDocumentPicker(bool value);
     bool isShowingFolderCreationAlert() const { return m_isShowingFolderCreationAlert; }
     void setShowingFolderCreationAlert(bool value);
-    std::optional<AlertStyle> alertStyle() const override { return m_alertStyle; }
+    std::optional<AlertStyle> alertStyle() const override { return m_alerts.current(); }
     void setAlertStyle(std::optional<AlertStyle> style);
-    QVariant alertVariant() const;
-    void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alerts.current().has_value(); }
+    // The alert shown; the generic one while there is none.
+    AlertStyle alert() const { return m_alerts.current().value_or(AlertStyle::generic()); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
     const std::optional<DocumentsDestination>& destination() const { return m_destination; }
     // -1 when none, else DocumentsDestination::Kind.
     int destinationValue() const { return m_destination ? int(m_destination->kind) : -1; }
-    QObject* moveToViewModel() const;
+    MoveToFolderSelectionListViewModel* moveToViewModel() const;
     // The screen has presented (or dropped) the pending destination.
     Q_INVOKABLE void clearDestination();
     QObject* importPresentationTarget() const { return m_importPresentationTarget; }
@@ -163,8 +169,9 @@ public:
     // Sub-screens; the caller owns them. None when not offered or not a folder.
     std::unique_ptr<DocumentsViewModel> makeSubfolderViewModel(const QUrl& folder) const;
     std::unique_ptr<RecentlyDeletedViewModel> makeRecentlyDeletedViewModel() const;
-    Q_INVOKABLE QObject* subfolderViewModel(const QUrl& folder) const;
-    Q_INVOKABLE QObject* recentlyDeletedViewModel() const;
+    // The same for QML: the screen that shows the view-model owns it.
+    Q_INVOKABLE sheaf::DocumentsViewModel* subfolderViewModel(const QUrl& folder) const;
+    Q_INVOKABLE sheaf::RecentlyDeletedViewModel* recentlyDeletedViewModel() const;
 
     // Re-reads the folder with the filter text.
     void reload(const QString& filter);
@@ -209,7 +216,7 @@ private:
     bool m_showImagePicker = false;
     bool m_showDocumentPicker = false;
     bool m_isShowingFolderCreationAlert = false;
-    std::optional<AlertStyle> m_alertStyle;
+    AlertSlot m_alerts;
     std::optional<DocumentsDestination> m_destination;
     bool m_animationsEnabled = true;
 };

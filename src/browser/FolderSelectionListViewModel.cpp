@@ -202,15 +202,19 @@ void BaseFolderSelectionListViewModel::confirmDestination(const SelectItemListIt
     // What the first item is, read before anything moves.
     const bool firstIsFolder = !m_referenceURLs.empty() && isFolder(m_referenceURLs.front());
     bool anyFailed = false;
+    bool onlyNamesFailed = true;
     for (const QUrl& url : m_referenceURLs) {
         try {
             m_confirmationAction(url, destination);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             anyFailed = true;
+            onlyNamesFailed = onlyNamesFailed && isNameFailure(error);
         }
     }
     if (anyFailed) {
-        setAlertStyle(AlertStyle::moveToError());
+        // A name taken in the destination is told as such; anything else (no permission, a full
+        // disk) as a failure.
+        setAlertStyle(onlyNamesFailed ? AlertStyle::moveToError() : AlertStyle::generic());
         return;
     }
     if (!m_referenceURLs.empty() && m_services.analytics) {
@@ -236,8 +240,8 @@ void BaseFolderSelectionListViewModel::createFolder(const std::optional<QString>
     try {
         m_services.manager->createFolder(
             *name, DirectoryURL(deletingLastPathComponent(*m_lastSelectedNewFolderURL), m_services.manager), false);
-    } catch (const std::exception&) {
-        setAlertStyle(AlertStyle::createFolderError());
+    } catch (const std::exception& error) {
+        setAlertStyle(isNameFailure(error) ? AlertStyle::createFolderError() : AlertStyle::generic());
         return;
     }
     rebuild();
@@ -272,18 +276,9 @@ void BaseFolderSelectionListViewModel::setShouldDismiss(bool dismiss)
 
 void BaseFolderSelectionListViewModel::setAlertStyle(std::optional<AlertStyle> style)
 {
-    m_alertStyle = std::move(style);
-    emit alertStyleChanged();
-}
-
-QVariant BaseFolderSelectionListViewModel::alertVariant() const
-{
-    return m_alertStyle ? QVariant::fromValue(*m_alertStyle) : QVariant();
-}
-
-void BaseFolderSelectionListViewModel::setAlertVariant(const QVariant& value)
-{
-    setAlertStyle(value.canConvert<AlertStyle>() ? std::optional<AlertStyle>(value.value<AlertStyle>()) : std::nullopt);
+    // An alert raised while one shows waits for it; clearing one shows the next.
+    if (style ? m_alerts.raise(std::move(*style)) : m_alerts.dismiss())
+        emit alertStyleChanged();
 }
 
 // MARK: - Move and copy

@@ -36,13 +36,15 @@ class BaseFolderSelectionListViewModel : public QObject, public FolderSelectionL
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString callToAction READ callToAction CONSTANT)
     Q_PROPERTY(QString lastStoredText READ lastStoredText CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* tree READ tree CONSTANT)
+    Q_PROPERTY(sheaf::FolderTreeModel* tree READ tree CONSTANT)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedItemChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY selectedItemChanged)
     Q_PROPERTY(bool isShowingFolderCreationAlert READ isShowingFolderCreationAlert WRITE setShowingFolderCreationAlert
             NOTIFY isShowingFolderCreationAlertChanged)
     Q_PROPERTY(bool shouldDismiss READ shouldDismiss WRITE setShouldDismiss NOTIFY shouldDismissChanged)
-    Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    // The alert the screen shows while hasAlert is true; dismissAlert() once it has closed.
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
+    Q_PROPERTY(sheaf::AlertStyle alert READ alert NOTIFY alertStyleChanged)
 
 public:
     // Runs the move or copy of one item into the destination; throws on failure.
@@ -61,7 +63,7 @@ public:
     std::optional<SelectItemListItem> selectedItem() const override { return m_selectedItem; }
     const std::vector<QUrl>& referenceURLs() const { return m_referenceURLs; }
     std::optional<QUrl> lastSelectedNewFolderURL() const { return m_lastSelectedNewFolderURL; }
-    QAbstractItemModel* tree() const { return m_tree; }
+    FolderTreeModel* tree() const { return m_tree; }
     bool hasSelection() const { return m_selectedItem.has_value(); }
     // The confirm button's label ("Move to Invoices"); empty when there is no button.
     QString confirmTitle() const;
@@ -70,10 +72,12 @@ public:
     void setShowingFolderCreationAlert(bool showing);
     bool shouldDismiss() const { return m_shouldDismiss; }
     void setShouldDismiss(bool dismiss);
-    std::optional<AlertStyle> alertStyle() const { return m_alertStyle; }
+    std::optional<AlertStyle> alertStyle() const { return m_alerts.current(); }
     void setAlertStyle(std::optional<AlertStyle> style);
-    QVariant alertVariant() const;
-    void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alerts.current().has_value(); }
+    // The alert shown; the generic one while there is none.
+    AlertStyle alert() const { return m_alerts.current().value_or(AlertStyle::generic()); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
 
     std::vector<SelectItemListItem> makeFolderTree() const;
     void selectItem(const SelectItemListItem& item) override;
@@ -115,11 +119,11 @@ private:
     std::optional<SelectItemListItem> m_selectedItem;
     bool m_isShowingFolderCreationAlert = false;
     bool m_shouldDismiss = false;
-    std::optional<AlertStyle> m_alertStyle;
+    AlertSlot m_alerts;
     FolderTreeModel* m_tree;
 };
 
-class MoveToFolderSelectionListViewModel : public BaseFolderSelectionListViewModel {
+class MoveToFolderSelectionListViewModel : public sheaf::BaseFolderSelectionListViewModel {
     Q_OBJECT
 
 public:
@@ -127,7 +131,7 @@ public:
         std::function<void()> onSuccess = {}, QObject* parent = nullptr);
 };
 
-class CopyToFolderSelectionListViewModel : public BaseFolderSelectionListViewModel {
+class CopyToFolderSelectionListViewModel : public sheaf::BaseFolderSelectionListViewModel {
     Q_OBJECT
 
 public:

@@ -26,7 +26,7 @@ public:
     virtual DocumentsViewModel* documentsViewModel() = 0;
 };
 
-class HomeViewModel : public DocumentsViewModel, public HomeViewModelDataSourceable {
+class HomeViewModel : public sheaf::DocumentsViewModel, public HomeViewModelDataSourceable {
     Q_OBJECT
     Q_PROPERTY(bool isDeletedToastShowing READ isDeletedToastShowing WRITE setDeletedToastShowing NOTIFY
             isDeletedToastShowingChanged)
@@ -61,7 +61,13 @@ public:
     Q_INVOKABLE void assistantButtonTapped() override;
     DocumentsViewModel* documentsViewModel() override { return this; }
 
+    // A link leads the user to the home screen at destination ("import-file", "import-photo" or
+    // "home"): the screen closes what it shows over itself, and for "home" goes back to the
+    // library root.
+    void requestDestination(const QString& destination) { emit destinationRequested(destination); }
+
 signals:
+    void destinationRequested(const QString& destination);
     void isDeletedToastShowingChanged();
     void isMovedToastShowingChanged();
     void isCopiedToastShowingChanged();

@@ -223,18 +223,9 @@ void ItemCellViewModel::setShowingAlertRename(bool showing)
 
 void ItemCellViewModel::setAlertStyle(std::optional<AlertStyle> style)
 {
-    m_alertStyle = std::move(style);
-    emit alertStyleChanged();
-}
-
-QVariant ItemCellViewModel::alertVariant() const
-{
-    return m_alertStyle ? QVariant::fromValue(*m_alertStyle) : QVariant();
-}
-
-void ItemCellViewModel::setAlertVariant(const QVariant& value)
-{
-    setAlertStyle(value.canConvert<AlertStyle>() ? std::optional<AlertStyle>(value.value<AlertStyle>()) : std::nullopt);
+    // An alert raised while one shows waits for it; clearing one shows the next.
+    if (style ? m_alerts.raise(std::move(*style)) : m_alerts.dismiss())
+        emit alertStyleChanged();
 }
 
 void ItemCellViewModel::setCurrentSheet(std::optional<ItemCellSheet> sheet)
@@ -271,9 +262,13 @@ void ItemCellViewModel::rename(const std::optional<QString>& name)
         return;
     try {
         m_services.manager->renameItem(url(), *name);
-    } catch (const std::exception&) {
-        setAlertStyle(
-            std::holds_alternative<PDFURL>(m_item) ? AlertStyle::renameErrorFile() : AlertStyle::renameErrorFolder());
+    } catch (const std::exception& error) {
+        if (!isNameFailure(error))
+            setAlertStyle(AlertStyle::generic());
+        else if (std::holds_alternative<PDFURL>(m_item))
+            setAlertStyle(AlertStyle::renameErrorFile());
+        else
+            setAlertStyle(AlertStyle::renameErrorFolder());
         return;
     }
     if (std::holds_alternative<DirectoryURL>(m_item))
@@ -304,6 +299,7 @@ void ItemCellViewModel::duplicateFolder(const QUrl& parent)
     try {
         m_services.manager->copyFolder(url(), parent);
     } catch (const std::exception&) {
+        setAlertStyle(AlertStyle::generic());
         return;
     }
     report(AnalyticsEvent::folderDuplicate);
@@ -317,6 +313,7 @@ void ItemCellViewModel::duplicateDocument(const QUrl& parent)
     try {
         m_services.manager->copyDocument(url(), DirectoryURL(parent, m_services.manager));
     } catch (const std::exception&) {
+        setAlertStyle(AlertStyle::generic());
         return;
     }
     report(AnalyticsEvent::fileDuplicateOut);
@@ -338,7 +335,7 @@ MoveToFolderSelectionListViewModel* ItemCellViewModel::makeMoveViewModel()
     return new MoveToFolderSelectionListViewModel({ url() }, m_services);
 }
 
-QObject* ItemCellViewModel::makeMoveSheetViewModel()
+MoveToFolderSelectionListViewModel* ItemCellViewModel::makeMoveSheetViewModel()
 {
     return makeMoveViewModel();
 }
@@ -360,6 +357,8 @@ void ItemCellViewModel::moveToRecentlyDeleted()
     try {
         m_services.manager->deleteItem(url());
     } catch (const std::exception&) {
+        // Shown once the confirmation has closed.
+        setAlertStyle(AlertStyle::generic());
         return;
     }
     setAlertStyle(std::nullopt);

@@ -56,12 +56,16 @@ class ItemCellViewModel : public QObject, public ItemCellDataSourceable {
     Q_PROPERTY(bool isGrid READ isGrid CONSTANT)
     Q_PROPERTY(QString imageName READ imageName CONSTANT)
     Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
-    Q_PROPERTY(QObject* progress READ progressObject NOTIFY progressChanged)
+    Q_PROPERTY(sheaf::ExtractionProgress* progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
     Q_PROPERTY(bool isShowingAlertRename READ isShowingAlertRename WRITE setShowingAlertRename NOTIFY
             isShowingAlertRenameChanged)
-    Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    // The alert the screen shows while hasAlert is true; dismissAlert() once it has closed.
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
+    Q_PROPERTY(sheaf::AlertStyle alert READ alert NOTIFY alertStyleChanged)
     Q_PROPERTY(int currentSheet READ currentSheetValue WRITE setCurrentSheetValue NOTIFY currentSheetChanged)
+    Q_MOC_INCLUDE("browser/FolderSelectionListViewModel.h")
+    Q_MOC_INCLUDE("store/ExtractionProgress.h")
 
 public:
     ItemCellViewModel(Item item, TableStyle style, BrowserServices services, QObject* parent = nullptr);
@@ -91,7 +95,6 @@ public:
 
     ExtractionProgress* progress() const override { return m_progress; }
     void setProgress(ExtractionProgress* progress) override;
-    QObject* progressObject() const { return m_progress; }
     // The status line of the extraction ("Start", "Decompressing...", "Complete", "Error").
     QString progressText() const;
     void decompressZIP(const ZIPURL& item) override;
@@ -99,10 +102,12 @@ public:
 
     bool isShowingAlertRename() const override { return m_isShowingAlertRename; }
     void setShowingAlertRename(bool showing) override;
-    std::optional<AlertStyle> alertStyle() const override { return m_alertStyle; }
+    std::optional<AlertStyle> alertStyle() const override { return m_alerts.current(); }
     void setAlertStyle(std::optional<AlertStyle> style) override;
-    QVariant alertVariant() const;
-    void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alerts.current().has_value(); }
+    // The alert shown; the generic one while there is none.
+    AlertStyle alert() const { return m_alerts.current().value_or(AlertStyle::generic()); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
     std::optional<ItemCellSheet> currentSheet() const override { return m_currentSheet; }
     void setCurrentSheet(std::optional<ItemCellSheet> sheet) override;
     int currentSheetValue() const { return m_currentSheet ? int(*m_currentSheet) : -1; }
@@ -118,7 +123,8 @@ public:
     Q_INVOKABLE void requestDelete() override;
     Q_INVOKABLE void moveToRecentlyDeleted();
     MoveToFolderSelectionListViewModel* makeMoveViewModel() override;
-    Q_INVOKABLE QObject* makeMoveSheetViewModel();
+    // The same for QML: the sheet that shows the view-model owns it.
+    Q_INVOKABLE sheaf::MoveToFolderSelectionListViewModel* makeMoveSheetViewModel();
 
     // The pending extraction's future, for whoever wants to wait on it.
     QFuture<void> extraction() const { return m_extraction; }
@@ -155,12 +161,12 @@ private:
     mutable bool m_thumbnailWanted = false;
     QPointer<ExtractionProgress> m_progress;
     bool m_isShowingAlertRename = false;
-    std::optional<AlertStyle> m_alertStyle;
+    AlertSlot m_alerts;
     std::optional<ItemCellSheet> m_currentSheet;
     QFuture<void> m_extraction;
 };
 
-class RowItemViewModel : public ItemCellViewModel {
+class RowItemViewModel : public sheaf::ItemCellViewModel {
     Q_OBJECT
 
 public:

@@ -115,7 +115,7 @@ bool ItemListModel::changesRowByRow(std::vector<ItemCellViewModel*>& cells)
     return true;
 }
 
-QObject* ItemListModel::cellAt(int row) const
+ItemCellViewModel* ItemListModel::cellAt(int row) const
 {
     return row >= 0 && row < count() ? m_cells[std::size_t(row)] : nullptr;
 }

@@ -32,7 +32,8 @@ public:
     void setCells(std::vector<ItemCellViewModel*> cells);
     const std::vector<ItemCellViewModel*>& cells() const { return m_cells; }
     int count() const { return int(m_cells.size()); }
-    Q_INVOKABLE QObject* cellAt(int row) const;
+    // The cell at row; none out of range.
+    Q_INVOKABLE sheaf::ItemCellViewModel* cellAt(int row) const;
     // The names shown, in order.
     QStringList names() const;
 

@@ -8,12 +8,6 @@
 
 namespace sheaf {
 
-PageCountCache& PageCountCache::shared()
-{
-    static PageCountCache cache;
-    return cache;
-}
-
 int PageCountCache::pageCount(
     const std::filesystem::path& path, std::optional<std::chrono::system_clock::time_point>* modified)
 {

@@ -17,9 +17,6 @@ namespace sheaf {
 
 class PageCountCache {
 public:
-    // The process's cache.
-    static PageCountCache& shared();
-
     // The page count of the document at path (0 when it cannot be opened), from the cache when
     // the file's size and modification time are those of the cached entry. The modification
     // time read on the way goes to modified when given (none when the file cannot be read).

@@ -113,7 +113,7 @@ void RecentlyDeletedViewModel::setSortedByDate(bool byDate)
 
 bool RecentlyDeletedViewModel::tapItem(int row, bool isBlockingNavigation)
 {
-    auto* cell = static_cast<ItemCellViewModel*>(m_filteredItems->cellAt(row));
+    ItemCellViewModel* cell = m_filteredItems->cellAt(row);
     if (!cell)
         return false;
     EditProperties properties = m_editProperties;
@@ -133,7 +133,7 @@ std::unique_ptr<RecentlyDeletedViewModel> RecentlyDeletedViewModel::makeSubfolde
         DirectoryURL(folder, m_services.manager), std::nullopt, m_services);
 }
 
-QObject* RecentlyDeletedViewModel::subfolderViewModel(const QUrl& folder) const
+RecentlyDeletedViewModel* RecentlyDeletedViewModel::subfolderViewModel(const QUrl& folder) const
 {
     return makeSubfolderViewModel(folder).release();
 }

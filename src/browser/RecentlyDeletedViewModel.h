@@ -33,7 +33,7 @@ class RecentlyDeletedViewModel : public QObject, public RecentlyDeletedViewModel
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QUrl folder READ folder CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* items READ itemsModel CONSTANT)
+    Q_PROPERTY(sheaf::ItemListModel* items READ filteredItems CONSTANT)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY contentChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -51,7 +51,6 @@ public:
     QString title() const override { return m_title; }
     QUrl folder() const { return m_directory.url(); }
     ItemListModel* filteredItems() const { return m_filteredItems; }
-    QAbstractItemModel* itemsModel() const { return m_filteredItems; }
 
     bool hasContent() const override;
     QString emptyTitle() const;
@@ -75,7 +74,8 @@ public:
 
     // A folder inside Recently deleted, browsed with its own list titled with its name.
     std::unique_ptr<RecentlyDeletedViewModel> makeSubfolderViewModel(const QUrl& folder) const;
-    Q_INVOKABLE QObject* subfolderViewModel(const QUrl& folder) const;
+    // The same for QML: the screen that shows the view-model owns it.
+    Q_INVOKABLE sheaf::RecentlyDeletedViewModel* subfolderViewModel(const QUrl& folder) const;
 
 signals:
     void contentChanged();

@@ -47,14 +47,15 @@ Errors print the application's message on standard error and exit with status 1;
 error exits with status 2.
 )";
 
-QString sameNameMessage()
-{
-    return L10n::localizedString(sameNameMessageText);
-}
-
 QString genericMessage()
 {
-    return L10n::localizedString(genericMessageText);
+    return L10n::localizedString(messages::generic);
+}
+
+// The message of a failed operation of the store.
+QString failureMessage(const StoreError& error)
+{
+    return L10n::localizedString(sheaf::failureMessage(error));
 }
 
 class Session {
@@ -232,8 +233,8 @@ private:
             return missing(in);
         try {
             m_manager->createFolder(name, DirectoryURL(*parent, &*m_manager), true);
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }
@@ -247,8 +248,8 @@ private:
             return missing(args[0]);
         try {
             m_manager->renameItem(*item, args[1]);
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }
@@ -269,8 +270,8 @@ private:
             }
             try {
                 m_manager->moveItem(*item, *folder);
-            } catch (const StoreError&) {
-                status = fail(sameNameMessage());
+            } catch (const StoreError& error) {
+                status = fail(failureMessage(error));
             }
         }
         return status;
@@ -290,8 +291,8 @@ private:
             return fail(genericMessage());
         try {
             m_manager->copyDocument(*document, DirectoryURL(*folder, &*m_manager));
-        } catch (const StoreError&) {
-            return fail(sameNameMessage());
+        } catch (const StoreError& error) {
+            return fail(failureMessage(error));
         }
         return ok;
     }

@@ -4,16 +4,14 @@
 // command reports trouble on the error stream. No Qt here: the executable itself, which loads no Qt,
 // runs thumbnail with them (ThumbnailCommand.h); CliOutput.h adds the forms taking Qt's strings.
 
+#include "store/UserMessages.h"
+
 #include <ostream>
 #include <string_view>
 
 namespace sheaf::cli {
 
 enum ExitCode { ok = 0, failed = 1, usage = 2 };
-
-// The application's messages (keys of L10n; printed as they stand where no Qt is loaded).
-constexpr const char* sameNameMessageText = "An item with the same name already exists in this location";
-constexpr const char* genericMessageText = "Something went wrong, please try again";
 
 // A command line that cannot be followed: says what, points to the help, exits with usage.
 inline int usageError(std::ostream& err, std::string_view what)

@@ -44,7 +44,7 @@ namespace {
 
 QString genericMessage()
 {
-    return L10n::localizedString(genericMessageText);
+    return L10n::localizedString(messages::generic);
 }
 
 // The decoder of pictures other than JPEG, from the Qt drawing library's module; asked for by the

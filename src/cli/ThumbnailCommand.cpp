@@ -130,7 +130,7 @@ int runThumbnailCommand(const std::vector<std::string>& args, std::ostream& err)
     const std::filesystem::path output = absolutePath(args[1]);
     struct stat st { };
     if (!output.empty() && ::lstat(output.c_str(), &st) == 0)
-        return fail(err, sameNameMessageText);
+        return fail(err, messages::sameName);
     const RGBPixels picture
         = renderFirstPageFitted(document, thumbnailsize::pointWidth, thumbnailsize::pointHeight, thumbnailsize::scale);
     if (picture.isNull()) {
@@ -140,7 +140,7 @@ int runThumbnailCommand(const std::vector<std::string>& args, std::ostream& err)
     const std::vector<unsigned char> png = encodePNG(picture);
     std::error_code ec;
     if (png.empty() || !writeNewFile(output, png, ec))
-        return fail(err, ec == std::errc::file_exists ? sameNameMessageText : genericMessageText);
+        return fail(err, messages::isNameFailure(ec) ? messages::sameName : messages::generic);
     return ok;
 }
 

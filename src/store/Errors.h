@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "store/UserMessages.h"
 
 #include <exception>
+#include <string>
 #include <system_error>
 
 namespace sheaf {
@@ -30,5 +31,31 @@ private:
     std::error_code m_code;
     std::string m_what;
 };
+
+// Throws a FileSystemError with ec (an input/output error when ec carries none).
+[[noreturn]] inline void throwFileSystemError(std::error_code ec)
+{
+    if (!ec)
+        ec = std::make_error_code(std::errc::io_error);
+    throw FileSystemError(ec);
+}
+
+// Whether a failed operation of the store is about the item's name (messages::isNameFailure): a
+// name refused or taken before the file system was asked (PlainError), or a file system failure
+// about the name. Anything else is not.
+inline bool isNameFailure(const std::exception& error)
+{
+    if (dynamic_cast<const PlainError*>(&error))
+        return true;
+    if (const auto* fileSystem = dynamic_cast<const FileSystemError*>(&error))
+        return messages::isNameFailure(fileSystem->code());
+    return false;
+}
+
+// The message that tells a failed operation of the store: messages::sameName or messages::generic.
+inline const char* failureMessage(const std::exception& error)
+{
+    return isNameFailure(error) ? messages::sameName : messages::generic;
+}
 
 } // namespace sheaf

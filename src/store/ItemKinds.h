@@ -100,7 +100,7 @@ const ItemMetadataRepresentable& metadata(const Item& item);
 // then folders; anything else is no item.
 std::optional<Item> classify(const QUrl& url, PDFFileManaging* fileManager);
 
-// Location helpers with the platform's URL rules.
+// Location helpers: a location's last component, its extension, its parent and its children.
 QString lastPathComponent(const QUrl& url);
 // The extension is the text after the last dot of the last component; a dot that opens the name
 // starts no extension (".config" has none, ".notes.pdf" has "pdf").

@@ -22,13 +22,6 @@ const QString kUserRootName = QStringLiteral("Documents");
 const QString kDeletedRootName = QStringLiteral("VelaApps-Reserved-30-Days-Deleted-Files");
 const QString kSignaturesFolderName = QStringLiteral(".signatures");
 
-[[noreturn]] void throwFileSystemError(std::error_code ec)
-{
-    if (!ec)
-        ec = std::make_error_code(std::errc::io_error);
-    throw FileSystemError(ec);
-}
-
 // A name typed by the user that must never reach the file system: it would name no item of its
 // own folder ("." or ".."), reach into another folder ("/"), be cut short (NUL), or be blank.
 // Over-long names are left to the file system, which refuses them with its own error.
@@ -116,10 +109,15 @@ QString PDFFileManager::message(Errors kind)
 
 // MARK: - Construction
 
-PDFFileManager::PDFFileManager(QString documentsDirectory, DateProvider dateProvider)
+PDFFileManager::PDFFileManager(QString documentsDirectory, DateProvider dateProvider, QThreadPool* workers)
     : m_dateProvider(std::move(dateProvider))
+    , m_workers(workers)
     , m_drawingValidator([](const QByteArray& data) { return !data.isEmpty(); })
 {
+    if (!m_workers) {
+        m_ownWorkers = std::make_unique<QThreadPool>();
+        m_workers = m_ownWorkers.get();
+    }
     if (!m_dateProvider)
         m_dateProvider = [] { return std::chrono::system_clock::now(); };
     if (!documentsDirectory.isEmpty())
@@ -212,8 +210,10 @@ void PDFFileManager::renameItem(const QUrl& item, const QString& newName)
 
 void PDFFileManager::deleteItem(const QUrl& item)
 {
+    // Without Recently deleted nothing can be deleted: a failure, never a deletion that silently
+    // did nothing.
     if (!m_deletedRoot)
-        return;
+        throwFileSystemError(std::make_error_code(std::errc::no_such_file_or_directory));
     const QString name = lastPathComponent(item);
     const bool isFolder = isDirectoryLocation(item);
     QUrl target = appendingPathComponent(*m_deletedRoot, name, isFolder);

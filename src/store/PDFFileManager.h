@@ -10,11 +10,13 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -135,8 +137,10 @@ public:
         Kind m_kind;
     };
 
-    // documentsDirectory: where the library's folders live (empty: none can be found).
-    PDFFileManager(QString documentsDirectory, DateProvider dateProvider);
+    // documentsDirectory: where the library's folders live (empty: none can be found). workers:
+    // where extractions run, kept by the caller until they have ended (BackgroundWork's pool);
+    // without one the manager runs them on a pool of its own and waits for them when it goes.
+    PDFFileManager(QString documentsDirectory, DateProvider dateProvider, QThreadPool* workers = nullptr);
     // The documents directory of this process: $SHEAF_HOME when set, else the application data
     // location.
     static QString defaultDocumentsDirectory();
@@ -164,7 +168,8 @@ public:
     // std::errc::filename_too_long.
     void renameItem(const QUrl& item, const QString& newName) override;
     // Moves the item into Recently deleted under a free name ("(n) name.ext" when its own is
-    // taken) and stamps it with the current date, so the purge counts from the deletion.
+    // taken) and stamps it with the current date, so the purge counts from the deletion. Without
+    // Recently deleted it fails (no_such_file_or_directory) and the item stays.
     void deleteItem(const QUrl& item) override;
     void deleteItemPermanently(const QUrl& item) override;
     void moveItem(const QUrl& item, const QUrl& destinationFolder) override;
@@ -254,7 +259,7 @@ public:
     // in the end.
     // Extracts a RAR archive into destinationFolder keeping its structure, refused when
     // destinationFolder / (the archive's name capitalised) exists.
-    // Both run on the global thread pool and report a fraction to progress (from the main queue;
+    // Both run on the manager's workers and report a fraction to progress (from the main queue;
     // no fraction once failed). On success they set lastDecompressedURL to the archive and refresh.
     // A failure (PlainError for a taken destination, ExtractionError otherwise) finishes the future
     // with that exception and leaves nothing of the archive behind. Cancelling the future stops the
@@ -278,6 +283,7 @@ private:
 
     QString m_documentsDirectory;
     DateProvider m_dateProvider;
+    QThreadPool* m_workers;
     CurrentValueSubject<OptionalURL> m_lastUpdatedURL;
     CurrentValueSubject<OptionalURL> m_lastDecompressedURL;
     CurrentValueSubject<std::vector<QUrl>> m_availableURLs;
@@ -288,6 +294,8 @@ private:
     OptionalURL m_userRoot;
     OptionalURL m_deletedRoot;
     std::function<bool(const QByteArray&)> m_drawingValidator;
+    // The manager's own workers, when it was given none; going first, it waits for them.
+    std::unique_ptr<QThreadPool> m_ownWorkers;
 };
 
 } // namespace sheaf

@@ -36,13 +36,6 @@ namespace {
 // files into the destination takes the rest.
 constexpr double kUnpackShare = 0.9;
 
-[[noreturn]] void throwFileSystemError(std::error_code ec)
-{
-    if (!ec)
-        ec = std::make_error_code(std::errc::io_error);
-    throw FileSystemError(ec);
-}
-
 QString nameOf(const fs::Path& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path.filename().native()));
@@ -251,12 +244,13 @@ struct Publishing {
 using Cancelled = std::function<bool()>;
 
 template <typename Work>
-QFuture<void> runExtraction(const QUrl& archive, ProgressReporter reporter, Publishing publishing, Work work)
+QFuture<void> runExtraction(
+    QThreadPool* workers, const QUrl& archive, ProgressReporter reporter, Publishing publishing, Work work)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([archive, reporter, publishing, work, promise]() mutable {
+    workers->start([archive, reporter, publishing, work, promise]() mutable {
         const Cancelled cancelled = [promise] { return promise->isCanceled(); };
         try {
             reporter.report(0.0);
@@ -896,7 +890,7 @@ QFuture<void> PDFFileManager::decompressZIP(const QUrl& archive, const QUrl& des
 {
     // The documents directory holds the library's root but is not listed itself.
     const fs::Path stagingParent = m_userRoot ? localPath(*m_userRoot).parent_path() : fs::Path();
-    return runExtraction(archive, ProgressReporter(progress),
+    return runExtraction(m_workers, archive, ProgressReporter(progress),
         Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
         [archive, destination, stagingParent](const ProgressReporter& reporter, const Cancelled& cancelled) {
             extractZIP(archive, destination, stagingParent, reporter, cancelled);
@@ -908,7 +902,7 @@ QFuture<void> PDFFileManager::decompressRAR(
 {
     // The documents directory holds the library's root but is not listed itself.
     const fs::Path stagingParent = m_userRoot ? localPath(*m_userRoot).parent_path() : fs::Path();
-    return runExtraction(archive, ProgressReporter(progress),
+    return runExtraction(m_workers, archive, ProgressReporter(progress),
         Publishing { m_lastDecompressedURL, m_availableURLs, m_userRoot },
         [archive, destinationFolder, stagingParent](const ProgressReporter& reporter, const Cancelled& cancelled) {
             extractRAR(archive, destinationFolder, stagingParent, reporter, cancelled);

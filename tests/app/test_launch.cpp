@@ -4,6 +4,7 @@
 
 #include "analytics/AnalyticsService.h"
 #include "analytics/RecordingTracker.h"
+#include "analytics/VelaAnalyticsProxy.h"
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/DeepLinkManager.h"
@@ -30,6 +31,13 @@ const QUrl kImportPhotoWeb(QStringLiteral("https://sheaf.example.org/import-phot
 const QUrl kImportFileWeb(QStringLiteral("https://sheaf.example.org/import-file"));
 const QUrl kImportPhoto(QStringLiteral("sheaf://host/import-photo"));
 
+// An analytics facade whose only tracker records, for a container of a test's own.
+std::shared_ptr<AnalyticsService> recordingAnalytics()
+{
+    return std::make_shared<AnalyticsService>(std::make_shared<VelaAnalyticsProxy>(
+        std::vector<std::shared_ptr<Tracker>> { std::make_shared<RecordingTracker>() }));
+}
+
 QByteArray notificationPayload(const QUrl& link)
 {
     return "{\"custom\":{\"a\":{\"deeplink\":\"" + link.toEncoded() + "\"}}}";
@@ -46,8 +54,9 @@ struct Launch {
 
     explicit Launch(const SceneConnectionOptions& options = {}, const QString& documentsDirectory = QString())
     {
-        dependencies = std::make_unique<Dependencies>(
-            documentsDirectory.isNull() ? documents.path() : documentsDirectory, &deepLinks);
+        dependencies
+            = std::make_unique<Dependencies>(documentsDirectory.isNull() ? documents.path() : documentsDirectory,
+                EnvironmentController::live(), recordingAnalytics(), deepLinks);
         delegate = std::make_unique<AppDelegate>(*dependencies);
         application.setDelegate(delegate.get());
         LaunchOptions launchOptions;
@@ -113,6 +122,9 @@ private slots:
         QVERIFY(launch.dependencies->thumbnailCacheManager());
         QCOMPARE(launch.dependencies->thumbnailCacheManager()->count(), std::size_t(0));
         QVERIFY(launch.dependencies->thumbnailGenerator());
+        // The user manager, once ready, has been given the application's display name.
+        QTRY_VERIFY(VelaUserManager::shared().appInfo().has_value());
+        QCOMPARE(VelaUserManager::shared().appInfo()->displayName, QStringLiteral("Sheaf"));
     }
 
     void coldLaunchFromImportPhotoLink()
@@ -312,18 +324,17 @@ private slots:
     {
         // An item deleted "now" is purged by a container whose environment says 40 days later.
         QTemporaryDir documents;
+        DeepLinkManager deepLinks;
         {
-            Dependencies first(documents.path(), nullptr);
+            Dependencies first(documents.path(), EnvironmentController::live(), recordingAnalytics(), deepLinks);
             QDir(first.pdfFileManager().userRoot()->toLocalFile()).mkpath(QStringLiteral("Old"));
             first.pdfFileManager().deleteItem(
                 QUrl::fromLocalFile(first.pdfFileManager().userRoot()->toLocalFile() + QStringLiteral("Old/")));
             QCOMPARE(PDFFileManager::contentsOfDirectory(*first.pdfFileManager().deletedRoot()).size(), size_t(1));
         }
-        EnvironmentController& environment = EnvironmentController::current();
-        const auto live = environment.date;
-        environment.date = [] { return std::chrono::system_clock::now() + std::chrono::hours(24 * 40); };
-        Dependencies later(documents.path(), nullptr);
-        environment.date = live;
+        EnvironmentController later40Days = EnvironmentController::live();
+        later40Days.date = [] { return std::chrono::system_clock::now() + std::chrono::hours(24 * 40); };
+        Dependencies later(documents.path(), later40Days, recordingAnalytics(), deepLinks);
         QCOMPARE(PDFFileManager::contentsOfDirectory(*later.pdfFileManager().deletedRoot()).size(), size_t(0));
     }
 

@@ -4,8 +4,10 @@
 
 #include "../store/StoreTestSupport.h"
 
+#include "analytics/AnalyticsService.h"
+#include "analytics/RecordingTracker.h"
+#include "analytics/VelaAnalyticsProxy.h"
 #include "app/AppDelegate.h"
-#include "app/AppIcons.h"
 #include "app/Application.h"
 #include "app/DeepLinkManager.h"
 #include "app/Dependencies.h"
@@ -13,6 +15,7 @@
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
 #include "browser/HomeViewModel.h"
+#include "settings/AppIcons.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -75,7 +78,10 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("SHEAF_HOME", m_home.path().toUtf8());
-        m_dependencies = std::make_unique<Dependencies>(m_home.path(), &m_deepLinks);
+        m_dependencies = std::make_unique<Dependencies>(m_home.path(), EnvironmentController::live(),
+            std::make_shared<AnalyticsService>(std::make_shared<VelaAnalyticsProxy>(
+                std::vector<std::shared_ptr<Tracker>> { std::make_shared<RecordingTracker>() })),
+            m_deepLinks);
         const QString root = m_home.path() + QStringLiteral("/Documents");
         for (const char* name : { "Receipts", "Letters", "Manuals" })
             QVERIFY(QDir(root).mkpath(QString::fromLatin1(name)));

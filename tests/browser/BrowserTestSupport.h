@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -29,7 +28,8 @@ public:
     Library()
     {
         qputenv("SHEAF_HOME", home.path().toUtf8());
-        manager = std::make_unique<PDFFileManager>(home.path(), nullptr);
+        manager = std::make_unique<PDFFileManager>(home.path(), nullptr, work.pool());
+        work.setImportsRunningHandler([m = manager.get()](bool running) { m->setImportIsLoading(running); });
         tracker = std::make_shared<RecordingTracker>();
         analytics = std::make_shared<AnalyticsService>(
             std::make_shared<VelaAnalyticsProxy>(std::vector<std::shared_ptr<Tracker>> { tracker }));
@@ -37,8 +37,8 @@ public:
     }
     ~Library()
     {
-        // Imports and extractions use the manager from the pool: let them end first.
-        QThreadPool::globalInstance()->waitForDone();
+        // Imports and extractions use the manager from the pool: they end (or are dropped) first.
+        work.cancelAndWait();
         QCoreApplication::processEvents();
     }
 
@@ -46,6 +46,8 @@ public:
     {
         BrowserServices s;
         s.manager = manager.get();
+        s.work = &work;
+        s.applicationDisplayName = QStringLiteral("Sheaf");
         s.analytics = analytics;
         s.thumbnailCache = cache;
         if (pageCounts)
@@ -85,6 +87,7 @@ public:
     }
 
     QTemporaryDir home;
+    BackgroundWork work;
     std::unique_ptr<PDFFileManager> manager;
     std::shared_ptr<RecordingTracker> tracker;
     std::shared_ptr<AnalyticsService> analytics;

@@ -227,7 +227,8 @@ private slots:
         QCOMPARE(lib.events(), QStringList({ "Folder_Create" }));
     }
 
-    // Three selected, one already gone: the other two go to Recently deleted and the mode ends.
+    // Three selected, one already gone: the other two go to Recently deleted, the mode ends, and
+    // the one that failed is reported once the confirmation has closed.
     void deleteSelectionWithOneGone()
     {
         Library& lib = *m_library;
@@ -251,6 +252,29 @@ private slots:
         QVERIFY(!vm->isEditing());
         QVERIFY(vm->selection().isEmpty());
         QTRY_COMPARE(vm->items()->count(), 0);
+        QCOMPARE(vm->alertStyle()->kind(), AlertStyle::Kind::deleteConfirmation);
+        QSignalSpy changed(vm.get(), &DocumentsViewModel::alertStyleChanged);
+        vm->dismissAlert();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm->alertStyle()->kind(), AlertStyle::Kind::generic);
+        vm->dismissAlert();
+        QVERIFY(!vm->hasAlert());
+    }
+
+    // Failures that have nothing to do with the name are never told as a name clash.
+    void folderCreationInAFolderThatIsGone()
+    {
+        Library& lib = *m_library;
+        lib.mkdir("Sub");
+        auto top = root();
+        auto vm = top->makeSubfolderViewModel(lib.folder("Sub"));
+        QVERIFY(vm);
+        QVERIFY(QDir(lib.root()).rmdir("Sub"));
+        lib.write("Sub", "a file where the folder was");
+        vm->createFolderNamed("Invoices");
+        QVERIFY(vm->alertStyle());
+        QCOMPARE(vm->alertStyle()->kind(), AlertStyle::Kind::generic);
+        QVERIFY(!lib.events().contains("Folder_Create"));
     }
 
     void moveSelectionKeepsTheMode()

@@ -2,6 +2,8 @@
 
 #include "BrowserTestSupport.h"
 
+#include "../platform/FileSizeLimit.h"
+
 #include "browser/FolderSelectionListViewModel.h"
 #include "browser/ItemCellViewModel.h"
 
@@ -263,6 +265,58 @@ private slots:
         QCOMPARE(lib.events(), QStringList({ "File_Duplicate_Out", "Folder_Duplicate" }));
         QCOMPARE(lib.parameters("Folder_Duplicate"), view());
         QVERIFY(sent.size() >= 2); // every open folder screen re-reads
+    }
+
+    // A copy that runs out of room, and a deletion that cannot reach Recently deleted, show the
+    // generic alert (the deletion's once its confirmation has closed), leave the library as it was
+    // and report nothing.
+    void failuresShowTheGenericAlert_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("absent"); // what must not exist afterwards
+        QTest::newRow("duplicate document") << "A.pdf"
+                                            << "duplicate"
+                                            << "A (2).pdf";
+        QTest::newRow("duplicate folder") << "F/"
+                                          << "duplicate"
+                                          << "F (2)";
+        QTest::newRow("delete document") << "A.pdf"
+                                         << "delete"
+                                         << "";
+        QTest::newRow("delete folder") << "F/"
+                                       << "delete"
+                                       << "";
+    }
+    void failuresShowTheGenericAlert()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, action);
+        QFETCH(QString, absent);
+        Library& lib = *m_library;
+        lib.mkdir("F");
+        lib.write("F/big.pdf", QByteArray(8192, 'x'));
+        lib.write("A.pdf", QByteArray(8192, 'x'));
+        auto c = cell(lib, item.endsWith('/') ? lib.folder(item.chopped(1)) : lib.file(item));
+        QVERIFY(c);
+        if (action == "duplicate") {
+            FileSizeLimit limit(1024);
+            c->duplicate();
+        } else {
+            QVERIFY(QDir(lib.deleted()).removeRecursively());
+            lib.write("../VelaApps-Reserved-30-Days-Deleted-Files", "a file where the folder was");
+            c->requestDelete();
+            c->alertStyle()->triggerButton(1);
+            QCOMPARE(c->alertStyle()->kind(), AlertStyle::Kind::deleteConfirmation);
+            c->dismissAlert();
+        }
+        QVERIFY(c->alertStyle());
+        QCOMPARE(c->alertStyle()->kind(), AlertStyle::Kind::generic);
+        QVERIFY(lib.exists("A.pdf"));
+        QVERIFY(lib.exists("F/big.pdf"));
+        if (!absent.isEmpty())
+            QVERIFY(!lib.exists(absent));
+        QCOMPARE(lib.events(), QStringList());
     }
 
     // "Delete" only asks; the confirmation moves the item to Recently deleted and reports it,

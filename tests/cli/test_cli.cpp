@@ -1,5 +1,7 @@
 // sheaf-cli against a real library in a temporary SHEAF_HOME.
 
+#include "../platform/FileSizeLimit.h"
+
 #include "cli/Cli.h"
 #include "platform/pdf/PDFDocument.h"
 
@@ -124,6 +126,40 @@ private slots:
         // Nothing was replaced.
         QCOMPARE(cli({QStringLiteral("ls"), QStringLiteral("Sub")}).out, QStringLiteral("A\t2 Pages\tpdf\n"));
         QCOMPARE(cli({QStringLiteral("ls")}).out.count(QStringLiteral("\tpdf")), 2);
+    }
+
+    // A failure that has nothing to do with the name says that something went wrong, never that
+    // the name is taken.
+    void otherFailuresAreNotNameClashes()
+    {
+        {
+            // A copy writes the bytes as they are.
+            QFile document(root() + QStringLiteral("/A.pdf"));
+            QVERIFY(document.open(QIODevice::WriteOnly));
+            document.write(QByteArray(8192, 'x'));
+        }
+        QDir(root()).mkpath(QStringLiteral("Sub"));
+        Result copy;
+        Result dup;
+        {
+            // The copy runs out of room part-way.
+            FileSizeLimit limit(1024);
+            copy = cli({QStringLiteral("cp"), QStringLiteral("A.pdf"), QStringLiteral("Sub")});
+            dup = cli({QStringLiteral("dup"), QStringLiteral("A.pdf")});
+        }
+        for (const Result& r : { copy, dup }) {
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.err, QStringLiteral("Something went wrong, please try again\n"));
+        }
+        QCOMPARE(cli({QStringLiteral("ls"), QStringLiteral("Sub")}).out, QString());
+
+        // A folder whose Recently deleted is no folder cannot take what is deleted.
+        QVERIFY(QDir(m_home->path()).rmdir(QStringLiteral("VelaApps-Reserved-30-Days-Deleted-Files")));
+        touch(m_home->path() + QStringLiteral("/VelaApps-Reserved-30-Days-Deleted-Files"));
+        const Result rm = cli({QStringLiteral("rm"), QStringLiteral("A.pdf")});
+        QCOMPARE(rm.code, 1);
+        QCOMPARE(rm.err, QStringLiteral("Something went wrong, please try again\n"));
+        QVERIFY(QFile::exists(root() + QStringLiteral("/A.pdf")));
     }
 
     void refusesPathsOutsideTheLibrary_data()

@@ -1,10 +1,10 @@
 // sheaf-cli import, extract and thumbnail against a real library in a temporary SHEAF_HOME.
 
 #include "../platform/PdfTestSupport.h"
-#include "app/EncryptionManager.h"
 #include "cli/Cli.h"
 #include "cli/CoreModule.h"
 #include "cli/GuiModule.h"
+#include "config/EncryptionManager.h"
 #include "platform/pdf/PDFDocument.h"
 #include "store/ThumbnailCacheManager.h"
 

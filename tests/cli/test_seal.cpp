@@ -1,7 +1,7 @@
 // sheaf-cli seal: values read from standard input, sealed under the installation's key, and opened
 // again by the code the application opens its information dictionary with.
 
-#include "app/SealedConfiguration.h"
+#include "config/SealedConfiguration.h"
 #include "cli/Cli.h"
 #include "cli/SealCommand.h"
 #include "cli/gui/InProcessGuiModule.h"

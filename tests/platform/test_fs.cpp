@@ -336,6 +336,37 @@ private slots:
         QCOMPARE(names(fs::listDirectory(root())), (std::vector<std::string> { "dangling", "signature" }));
     }
 
+    // With syncs deferred, a write that succeeds reports no error, and one that fails still fails
+    // with the writer's error and leaves nothing behind.
+    void deferredSyncReportsWritesAsTheyWent()
+    {
+        fs::DeferredSync deferred;
+        std::error_code ec;
+        QVERIFY(fs::writeFileAtomically(root() / "replaced.txt", "one", ec));
+        QVERIFY2(!ec, ec.message().c_str());
+        QVERIFY(fs::writeNewFileAtomically(
+            root() / "new.txt",
+            [](const Path& temp, std::error_code&) {
+                writeText(temp, "two");
+                return true;
+            },
+            ec));
+        QVERIFY2(!ec, ec.message().c_str());
+        QCOMPARE(readText(root() / "replaced.txt"), std::string("one"));
+        QCOMPARE(readText(root() / "new.txt"), std::string("two"));
+
+        QVERIFY(!fs::writeNewFileAtomically(
+            root() / "failed.txt",
+            [](const Path& temp, std::error_code& writeError) {
+                writeText(temp, "half");
+                writeError = std::make_error_code(std::errc::no_space_on_device);
+                return false;
+            },
+            ec));
+        QCOMPARE(ec, std::errc::no_space_on_device);
+        QCOMPARE(names(fs::listDirectory(root())), (std::vector<std::string> { "new.txt", "replaced.txt" }));
+    }
+
     void itemNames_data()
     {
         QTest::addColumn<std::string>("name");

@@ -4,6 +4,7 @@
 #include "PdfTestSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFRenderer.h"
+#include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
 
 #include <QSignalSpy>

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QThreadPool>
 
 namespace sheaf {
 
@@ -24,20 +23,23 @@ TestLibrary::TestLibrary(QObject* parent)
 
 TestLibrary::~TestLibrary()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    m_work.reset();
     m_objects.clear();
 }
 
 void TestLibrary::reset()
 {
-    // Imports and extractions use the manager from the pool: let them end first.
-    QThreadPool::globalInstance()->waitForDone();
+    // Imports and extractions use the manager from the pool: they end (or are dropped) first.
+    m_work.reset();
     QCoreApplication::processEvents();
     m_objects.clear();
     m_manager.reset();
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("SHEAF_HOME", m_home->path().toUtf8());
-    m_manager = std::make_unique<PDFFileManager>(m_home->path(), nullptr);
+    m_work = std::make_unique<BackgroundWork>();
+    m_manager = std::make_unique<PDFFileManager>(m_home->path(), nullptr, m_work->pool());
+    m_work->setImportsRunningHandler(
+        [manager = m_manager.get()](bool running) { manager->setImportIsLoading(running); });
     m_tracker = std::make_shared<RecordingTracker>();
     m_analytics = std::make_shared<AnalyticsService>(
         std::make_shared<VelaAnalyticsProxy>(std::vector<std::shared_ptr<Tracker>> { m_tracker }));
@@ -51,6 +53,8 @@ BrowserServices TestLibrary::services() const
 {
     BrowserServices s;
     s.manager = m_manager.get();
+    s.work = m_work.get();
+    s.applicationDisplayName = QStringLiteral("Sheaf");
     s.analytics = m_analytics;
     s.thumbnailCache = m_cache;
     s.thumbnailGenerator = m_generator;
@@ -114,22 +118,23 @@ QUrl TestLibrary::folderUrl(const QString& relative) const
     return QUrl::fromLocalFile(path);
 }
 
-QObject* TestLibrary::keep(std::unique_ptr<QObject> object)
+template <typename T> T* TestLibrary::keep(std::unique_ptr<T> object)
 {
     if (!object)
         return nullptr;
     // The library owns it: the QML engine must not collect it.
     QQmlEngine::setObjectOwnership(object.get(), QQmlEngine::CppOwnership);
+    T* kept = object.get();
     m_objects.push_back(std::move(object));
-    return m_objects.back().get();
+    return kept;
 }
 
-QObject* TestLibrary::homeViewModel()
+HomeViewModel* TestLibrary::homeViewModel()
 {
     return keep(HomeViewModel::make(services()));
 }
 
-QObject* TestLibrary::documentsViewModel(const QString& relativeFolder)
+DocumentsViewModel* TestLibrary::documentsViewModel(const QString& relativeFolder)
 {
     auto root = DocumentsViewModel::makeRoot(services());
     if (!root || relativeFolder.isEmpty())
@@ -137,7 +142,7 @@ QObject* TestLibrary::documentsViewModel(const QString& relativeFolder)
     return keep(root->makeSubfolderViewModel(folderUrl(relativeFolder)));
 }
 
-QObject* TestLibrary::recentlyDeletedViewModel()
+RecentlyDeletedViewModel* TestLibrary::recentlyDeletedViewModel()
 {
     auto root = DocumentsViewModel::makeRoot(services());
     return root ? keep(root->makeRecentlyDeletedViewModel()) : nullptr;
@@ -151,12 +156,12 @@ std::vector<QUrl> TestLibrary::urls(const QStringList& relativeItems) const
     return result;
 }
 
-QObject* TestLibrary::moveViewModel(const QStringList& relativeItems)
+MoveToFolderSelectionListViewModel* TestLibrary::moveViewModel(const QStringList& relativeItems)
 {
     return keep(std::make_unique<MoveToFolderSelectionListViewModel>(urls(relativeItems), services()));
 }
 
-QObject* TestLibrary::copyViewModel(const QStringList& relativeItems)
+CopyToFolderSelectionListViewModel* TestLibrary::copyViewModel(const QStringList& relativeItems)
 {
     return keep(std::make_unique<CopyToFolderSelectionListViewModel>(urls(relativeItems), services()));
 }

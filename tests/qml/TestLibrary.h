@@ -7,7 +7,9 @@
 #include "analytics/AnalyticsService.h"
 #include "analytics/RecordingTracker.h"
 #include "browser/BrowserServices.h"
+#include "browser/FolderSelectionListViewModel.h"
 #include "browser/HomeViewModel.h"
+#include "browser/RecentlyDeletedViewModel.h"
 #include "store/PDFFileManager.h"
 #include "store/ThumbnailCacheManager.h"
 
@@ -46,11 +48,11 @@ public:
     Q_INVOKABLE QUrl folderUrl(const QString& relative) const;
 
     // View-models owned by the library until the next reset.
-    Q_INVOKABLE QObject* homeViewModel();
-    Q_INVOKABLE QObject* documentsViewModel(const QString& relativeFolder);
-    Q_INVOKABLE QObject* recentlyDeletedViewModel();
-    Q_INVOKABLE QObject* moveViewModel(const QStringList& relativeItems);
-    Q_INVOKABLE QObject* copyViewModel(const QStringList& relativeItems);
+    Q_INVOKABLE sheaf::HomeViewModel* homeViewModel();
+    Q_INVOKABLE sheaf::DocumentsViewModel* documentsViewModel(const QString& relativeFolder);
+    Q_INVOKABLE sheaf::RecentlyDeletedViewModel* recentlyDeletedViewModel();
+    Q_INVOKABLE sheaf::MoveToFolderSelectionListViewModel* moveViewModel(const QStringList& relativeItems);
+    Q_INVOKABLE sheaf::CopyToFolderSelectionListViewModel* copyViewModel(const QStringList& relativeItems);
 
     // The analytics events recorded since the last reset, by name.
     Q_INVOKABLE QStringList events() const;
@@ -63,9 +65,10 @@ signals:
 
 private:
     std::vector<QUrl> urls(const QStringList& relativeItems) const;
-    QObject* keep(std::unique_ptr<QObject> object);
+    template <typename T> T* keep(std::unique_ptr<T> object);
 
     std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<BackgroundWork> m_work;
     std::unique_ptr<PDFFileManager> m_manager;
     std::shared_ptr<RecordingTracker> m_tracker;
     std::shared_ptr<AnalyticsService> m_analytics;

@@ -3,7 +3,7 @@
 
 #include "TestLibrary.h"
 
-#include "app/AppIcons.h"
+#include "settings/AppIcons.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Browser
 import "ZipFixture.js" as Zip
 
 // Item cells in both layouts over real cell view-models: names, subtitles, pictures, selection
@@ -14,9 +14,9 @@ TestCase {
     width: 390
     height: 844
 
-    QtObject {
+    ViewControllerProvider {
         id: provider
-        property QtObject viewController: QtObject { }
+        viewController: QtObject { }
     }
     Component {
         id: screenComponent
@@ -184,7 +184,7 @@ TestCase {
         compare(alertLoader.item.message, "Something went wrong, please try again")
         compare(zip.cellViewModel.progress, null, "the progress goes when the extraction fails")
         mouseClick(popupChild(alertLoader.item, "alertButton0"))
-        tryVerify(() => zip.cellViewModel === null || zip.cellViewModel.alert === undefined)
+        tryVerify(() => zip.cellViewModel === null || !zip.cellViewModel.hasAlert)
     }
 
     // MARK: - Action menu
@@ -276,7 +276,7 @@ TestCase {
         compare(library.exists("a.pdf"), !data.deleted)
         tryVerify(() => alertLoader.item === null)
         if (!data.deleted)
-            compare(cellViewModel.alert, undefined, "closing the alert clears it")
+            compare(cellViewModel.hasAlert, false, "closing the alert clears it")
     }
 
     function test_renamePromptRenames() {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Ui
+import Sheaf.Browser
 
 // The documents screen over real view-models of a temporary library: its bars by mode, its
 // bodies, the Recently deleted entry, the grid, navigation and the keyboard.
@@ -13,9 +14,9 @@ TestCase {
     width: 390
     height: 844
 
-    QtObject {
+    ViewControllerProvider {
         id: provider
-        property QtObject viewController: QtObject { }
+        viewController: QtObject { }
     }
     Component {
         id: screenComponent
@@ -49,7 +50,8 @@ TestCase {
 
     function stackFor(folder) {
         const stack = createTemporaryObject(stackComponent, testCase, { width: testCase.width, height: testCase.height })
-        stack.push(screenComponent, { viewModel: library.documentsViewModel(folder), viewControllerProvider: provider })
+        stack.push(screenComponent, { viewModel: library.documentsViewModel(folder), viewControllerProvider: provider,
+                                      documentScreen: "qrc:/Sheaf/Viewer/qml/ViewerScreen.qml" })
         tryCompare(stack, "busy", false)
         return stack
     }
@@ -386,7 +388,7 @@ TestCase {
         mouseClick(popupChild(alertLoader.item, "alertButton1"))
         tryVerify(() => library.existsInRecentlyDeleted("a.pdf"))
         verify(library.exists("b.pdf"))
-        tryVerify(() => screen.viewModel.alert === undefined)
+        tryVerify(() => !screen.viewModel.hasAlert)
         tryCompare(screen.viewModel.items, "count", 1)
     }
 

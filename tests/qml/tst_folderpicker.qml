@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Browser
 
 // The folder picker sheet over the real move and copy view-models of a temporary library: the
 // tree, disabled folders, the check mark, the confirm button, "New folder", failures and closing.
@@ -194,7 +194,7 @@ Item {
             compare(findItem(alert.contentItem, "alertMessage").text, "An item with the same name already exists in this location")
             mouseClick(findItem(alert.contentItem, "alertButton0"))
             tryCompare(alert, "visible", false)
-            compare(vm.alert, undefined)
+            compare(vm.hasAlert, false)
             verify(sheet.opened)
 
             // Cancelling the prompt creates nothing.

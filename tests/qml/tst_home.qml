@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Browser
 import "ZipFixture.js" as Zip
 
 // The home screen over a real home view-model: the root documents screen in its navigation
@@ -14,9 +14,9 @@ TestCase {
     width: 390
     height: 844
 
-    QtObject {
+    ViewControllerProvider {
         id: provider
-        property QtObject viewController: QtObject { }
+        viewController: QtObject { }
     }
     Component {
         id: homeComponent
@@ -34,7 +34,7 @@ TestCase {
         const vm = library.homeViewModel()
         verify(vm)
         const home = createTemporaryObject(homeComponent, testCase, {
-            homeViewModel: vm, rootViewController: null, viewControllerProvider: provider, destination: "",
+            homeViewModel: vm, viewControllerProvider: provider, destination: "",
             width: testCase.width, height: testCase.height
         })
         verify(home)

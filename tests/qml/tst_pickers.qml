@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Browser
 
 // The file and photo pickers over a real documents view-model, and the share sheet of an item
 // over a real cell view-model: files on disk in the test's library.
@@ -123,7 +123,7 @@ TestCase {
         picker.dialog.accept()
         wait(300)
         compare(names(vm), ["Pictures"])
-        compare(vm.alert, undefined)
+        compare(vm.hasAlert, false)
     }
 
     // MARK: - Share sheet

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Ui
+import Sheaf.Browser
 
 // The common presentations: the text-field prompt's accept rules, the toast's wait, the alert's
 // buttons over a real view-model, the compact popup and the import overlay.
@@ -273,6 +274,17 @@ Item {
 
         // MARK: - Alert
 
+        // The alert of a view-model's alert, as the screens show it: its button runs the alert's
+        // action.
+        function alertOf(vm) {
+            const alert = createTemporaryObject(alertComponent, testCase, {
+                title: vm.alert.title, message: vm.alert.message,
+                buttonTitles: vm.alert.buttonTitles, buttonRoles: vm.alert.buttonRoles
+            })
+            alert.buttonPressed.connect((index) => vm.alert.triggerButton(index))
+            return alert
+        }
+
         function test_deleteConfirmation_data() {
             return [
                 { tag: "Cancel", button: 0, deleted: false },
@@ -286,11 +298,11 @@ Item {
             vm.enterSelectionMode()
             vm.tapItem(0)
             vm.requestDeleteSelection()
-            tryVerify(() => vm.alert !== undefined)
+            tryVerify(() => vm.hasAlert)
 
-            const alert = createTemporaryObject(alertComponent, testCase, { alert: vm.alert })
+            const alert = alertOf(vm)
             const closed = spy(alert, "closed")
-            alert.closed.connect(() => vm.alert = undefined)
+            alert.closed.connect(() => vm.dismissAlert())
             alert.open()
             tryCompare(alert, "opened", true)
             compare(findItem(alert.contentItem, "alertTitle").text, "Delete file")
@@ -305,7 +317,7 @@ Item {
 
             mouseClick(data.button === 0 ? cancel : remove)
             tryCompare(closed, "count", 1)
-            compare(vm.alert, undefined)
+            compare(vm.hasAlert, false)
             compare(library.exists("Report.pdf"), !data.deleted)
             compare(library.existsInRecentlyDeleted("Report.pdf"), data.deleted)
         }
@@ -314,8 +326,8 @@ Item {
             verify(library.addFolder("Invoices"))
             const vm = library.documentsViewModel("")
             vm.createFolderNamed("Invoices") // the name is taken
-            tryVerify(() => vm.alert !== undefined)
-            const alert = createTemporaryObject(alertComponent, testCase, { alert: vm.alert })
+            tryVerify(() => vm.hasAlert)
+            const alert = alertOf(vm)
             const closed = spy(alert, "closed")
             alert.open()
             tryCompare(alert, "opened", true)

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Sheaf
+import Sheaf.Browser
 
 // The runner's library: view-models over real files.
 TestCase {

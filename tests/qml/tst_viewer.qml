@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Sheaf
+import Sheaf.Ui
+import Sheaf.Viewer
 
 // The read-only viewer over real PDF documents: its pages, drawn by the PDF layer, in a stack.
 TestCase {

@@ -210,7 +210,7 @@ private slots:
         QVERIFY(writeFile(outside, "x"));
         QCOMPARE(errorKind([&] { m.renameItem(QUrl::fromLocalFile(outside), "Renamed"); }), QStringLiteral("plain"));
         if (!hasDeletedRoot) {
-            m.deleteItem(QUrl::fromLocalFile(outside));
+            QCOMPARE(errorKind([&] { m.deleteItem(QUrl::fromLocalFile(outside)); }), QStringLiteral("missing"));
             QVERIFY(QFileInfo::exists(outside));
         }
         m.purgeExpiredItems();
@@ -446,7 +446,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(lib.at("Report.pdf")));
     }
 
-    void deleteWithoutDeletedRootDoesNothing()
+    // Without Recently deleted a deletion fails and leaves the item where it was.
+    void deleteWithoutDeletedRootFails()
     {
         Library lib;
         QVERIFY(QDir().mkpath(lib.docs));
@@ -456,7 +457,7 @@ private slots:
         QVERIFY(!m.deletedRoot());
         Recorder rec(lib);
         rec.take();
-        m.deleteItem(lib.url("Report.pdf"));
+        QCOMPARE(errorKind([&] { m.deleteItem(lib.url("Report.pdf")); }), QStringLiteral("missing"));
         QVERIFY(QFileInfo::exists(lib.at("Report.pdf")));
         QCOMPARE(rec.take(), QStringList());
     }

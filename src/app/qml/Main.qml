@@ -1,5 +1,5 @@
 import QtQuick
-import Sheaf
+import Sheaf.Ui
 
 // The scene's window. The root view controller's view fills rootHost; presented controllers
 // cover it in presentationHost. A plain window: the controls' palette is set on it and reaches

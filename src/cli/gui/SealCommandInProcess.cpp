@@ -6,7 +6,7 @@
 #include "cli/CliOutput.h"
 #include "cli/SealCommand.h"
 
-#include "app/SealedConfiguration.h"
+#include "config/SealedConfiguration.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -133,10 +133,11 @@ bool writeTemporary(
         ::unlink(temp.c_str());
         throw;
     }
+    if (!ok && !ec)
+        ec = std::make_error_code(std::errc::io_error);
+    // With syncs deferred the file is left to the system's write-back.
     if (ok && deferredSyncs == 0)
         ok = syncFile(temp, ec);
-    else if (!ec)
-        ec = std::make_error_code(std::errc::io_error);
     if (!ok)
         ::unlink(temp.c_str());
     return ok;

@@ -1,0 +1,195 @@
+// The settings screen's controller: rows and their order, the support mail, the application
+// icons and the usage-data choice, over the real settings store in a temporary SHEAF_HOME.
+
+#ifndef Q_MOC_RUN
+#include "analytics/UsageAnalyticsReporter.h"
+#endif
+#include "settings/AppIcons.h"
+#include "settings/SettingsViewController.h"
+#include "settings/VelaUserManager.h"
+#include "store/UserStylePreferences.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <QUrlQuery>
+
+using namespace sheaf;
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("SHEAF_HOME", m_home.path().toUtf8());
+    }
+
+    void rowsInOrder()
+    {
+        SettingsViewController controller;
+        const QVariantList sections = controller.setupDataSource();
+        QCOMPARE(sections.size(), 2);
+        const QVariantList first = sections[0].toMap().value(QStringLiteral("rows")).toList();
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first[0].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("App icon"));
+        QCOMPARE(first[0].toMap().value(QStringLiteral("accessory")).toString(), QStringLiteral("disclosure"));
+
+        QList<int> kinds;
+        QStringList ids;
+        for (const QVariant& row : sections[1].toMap().value(QStringLiteral("rows")).toList()) {
+            kinds.append(row.toMap().value(QStringLiteral("kind")).toInt());
+            ids.append(row.toMap().value(QStringLiteral("id")).toString());
+        }
+        QCOMPARE(kinds, (QList<int> { 15, 10, 12, 17 }));
+        QCOMPARE(ids,
+            (QStringList { QStringLiteral("shareApplication"), QStringLiteral("writeToSupport"),
+                QStringLiteral("usageData"), QStringLiteral("about") }));
+    }
+
+    void rowActions()
+    {
+        SettingsViewController controller;
+        controller.viewDidLoad();
+        QCOMPARE(CrossPromotionService::shared().appStoreID(), QStringLiteral("org.sheaf.Sheaf"));
+
+        QSignalSpy chooser(&controller, &SettingsViewController::iconChooserRequested);
+        QSignalSpy share(&controller, &SettingsViewController::shareSheetRequested);
+        QSignalSpy close(&controller, &SettingsViewController::closeRequested);
+        controller.selectRow(QStringLiteral("appIcon"));
+        controller.selectRow(QStringLiteral("shareApplication"));
+        controller.selectRow(QStringLiteral("about"));
+        controller.settingsClose();
+        QCOMPARE(chooser.count(), 1);
+        QCOMPARE(share.count(), 1);
+        QCOMPARE(share.first().first().toString(), QStringLiteral("https://sheaf.example.org/get"));
+        QCOMPARE(close.count(), 1);
+    }
+
+    void supportMailBody_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("edge case") << "17.2"
+                                   << "iPad"
+                                   << "1.4"
+                                   << "System: 17.2 iPad \n 1.4\n";
+        QTest::newRow("no version") << "17.2"
+                                    << "iPad"
+                                    << ""
+                                    << "System: 17.2 iPad \n \n";
+    }
+    void supportMailBody()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, device);
+        QFETCH(QString, version);
+        QFETCH(QString, body);
+        const QString text = SettingsViewController::supportMailBody(system, device, version);
+        QCOMPARE(text, body);
+        if (!version.isEmpty()) {
+            // Two lines, each ending with a line break.
+            QCOMPARE(text.split(u'\n'),
+                (QStringList { QStringLiteral("System: 17.2 iPad "), QStringLiteral(" 1.4"), QString() }));
+        }
+    }
+
+    void supportMailURL()
+    {
+        const QString body = SettingsViewController::supportMailBody(
+            QStringLiteral("Debian 12 & more=#+"), QStringLiteral("Model?"), QStringLiteral("0.1.0"));
+        const QUrl url = SettingsViewController::supportMailURL(QStringLiteral("support@sheaf.example.org"), body);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(url.path(), QStringLiteral("support@sheaf.example.org"));
+        const QUrlQuery query(url);
+        QCOMPARE(
+            query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Support for Sheaf"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), body);
+        QVERIFY(!url.toEncoded().contains(' '));
+
+        SettingsViewController controller;
+        const QUrlQuery live(controller.supportMailURL());
+        QVERIFY(live.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .endsWith(QStringLiteral(" \n ") + SettingsViewController::applicationVersion() + u'\n'));
+    }
+
+    void appIcons()
+    {
+        SettingsViewController controller;
+        const QStringList icons = controller.appIcons();
+        QCOMPARE(icons.size(), 24);
+        QCOMPARE(icons.first(), QStringLiteral("CustomIcon1"));
+        QCOMPARE(icons.last(), QStringLiteral("CustomIcon24"));
+        QSet<QByteArray> pictures;
+        for (const QString& name : icons) {
+            const QImage image = AppIcons::render(name, 48);
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+        }
+        QCOMPARE(pictures.size(), 24);
+        for (const QString& name : { QStringLiteral("CustomIcon0"), QStringLiteral("CustomIcon25"),
+                 QStringLiteral("CustomIcon01"), QStringLiteral("../icon") })
+            QVERIFY(AppIcons::render(name, 48).isNull());
+    }
+
+    void chosenIconIsStoredAndUsed()
+    {
+        SettingsViewController controller;
+        QCOMPARE(controller.currentAppIcon(), QStringLiteral("AppIcon"));
+        QSignalSpy changed(&controller, &SettingsViewController::currentAppIconChanged);
+
+        controller.chooseAppIcon(QStringLiteral("CustomIcon7"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(defaultSettings()->value(AppIcons::settingsKey).toString(), QStringLiteral("CustomIcon7"));
+        QCOMPARE(SettingsViewController().currentAppIcon(), QStringLiteral("CustomIcon7"));
+        const QImage shown = QGuiApplication::windowIcon().pixmap(48, 48).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown, AppIcons::render(QStringLiteral("CustomIcon7"), 48));
+
+        // Anything that is no alternative goes back to the primary icon.
+        controller.chooseAppIcon(QStringLiteral("Nope"));
+        QCOMPARE(controller.currentAppIcon(), QStringLiteral("AppIcon"));
+        QVERIFY(!defaultSettings()->contains(AppIcons::settingsKey));
+        defaultSettings()->setValue(AppIcons::settingsKey, QStringLiteral("../../etc/passwd"));
+        QCOMPARE(controller.currentAppIcon(), QStringLiteral("AppIcon"));
+    }
+
+    void usageDataChoice()
+    {
+        defaultSettings()->remove(VelaUserManager::analyticsConsentKey);
+        SettingsViewController controller;
+        // No profile until the user chooses: collection stays off.
+        QVERIFY(!VelaUserManager::shared().currentUserProfile());
+        QVERIFY(!controller.analyticsConsent());
+        UsageAnalyticsReporter::shared()->configure(VelaUserManager::shared().currentUserProfile());
+        QVERIFY(!UsageAnalyticsReporter::shared()->isCollectionEnabled());
+
+        QSignalSpy changed(&controller, &SettingsViewController::analyticsConsentChanged);
+        controller.selectRow(QStringLiteral("usageData"));
+        QVERIFY(controller.analyticsConsent());
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(UsageAnalyticsReporter::shared()->isCollectionEnabled());
+        QCOMPARE(defaultSettings()->value(VelaUserManager::analyticsConsentKey).toString(), QStringLiteral("true"));
+        const QVariantMap profile = *VelaUserManager::shared().currentUserProfile();
+        QCOMPARE(profile.value(QString::fromLatin1(UsageAnalyticsReporter::consentField)), QVariant(true));
+        const QVariantList rows = controller.setupDataSource()[1].toMap().value(QStringLiteral("rows")).toList();
+        QCOMPARE(rows[2].toMap().value(QStringLiteral("value")), QVariant(true));
+
+        controller.setAnalyticsConsent(false);
+        QVERIFY(!UsageAnalyticsReporter::shared()->isCollectionEnabled());
+        QCOMPARE(VelaUserManager::shared().analyticsConsent(), std::optional<bool>(false));
+
+        // A stored value that is not a Boolean is no choice.
+        defaultSettings()->setValue(VelaUserManager::analyticsConsentKey, QStringLiteral("yes"));
+        QVERIFY(!VelaUserManager::shared().currentUserProfile());
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "test_settings.moc"
