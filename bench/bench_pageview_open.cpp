@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFView.h"
-#include "viewer/PageView.h"
+#include "viewer/qml/PageView.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

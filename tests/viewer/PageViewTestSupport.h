@@ -7,7 +7,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
-#include "viewer/PageView.h"
+#include "viewer/qml/PageView.h"
 
 #include <QElapsedTimer>
 #include <QQuickWindow>

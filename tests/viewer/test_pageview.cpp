@@ -5,7 +5,7 @@
 // text selection.
 
 #include "PageViewTestSupport.h"
-#include "viewer/PageViewCache.h"
+#include "viewer/qml/PageViewCache.h"
 
 #include <QPointingDevice>
 #include <QTemporaryDir>

@@ -18,7 +18,7 @@
 // they cover the view the earlier tiles show, stretched.
 
 #include "platform/pdf/PDFAnnotation.h"
-#include "viewer/PageViewCache.h"
+#include "viewer/qml/PageViewCache.h"
 
 #include <QDeadlineTimer>
 #include <QImage>

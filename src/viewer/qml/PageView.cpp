@@ -1,7 +1,7 @@
-#include "viewer/PageView.h"
+#include "viewer/qml/PageView.h"
 
 #include "platform/pdf/PDFView.h"
-#include "viewer/PageViewNodes.h"
+#include "viewer/qml/PageViewNodes.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "viewer/PageViewCache.h"
+#include "viewer/qml/PageViewCache.h"
 
 #include "platform/pdf/PDFDocument.h"
 

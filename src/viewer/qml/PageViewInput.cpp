@@ -3,7 +3,7 @@
 
 #include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
-#include "viewer/PageView.h"
+#include "viewer/qml/PageView.h"
 
 #include <QAbstractAnimation>
 #include <QGuiApplication>

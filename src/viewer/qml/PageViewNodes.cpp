@@ -1,4 +1,4 @@
-#include "viewer/PageViewNodes.h"
+#include "viewer/qml/PageViewNodes.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -9,7 +9,7 @@
 // Only image and rectangle nodes are used, so the software scene graph draws it as the OpenGL one
 // does.
 
-#include "viewer/PageViewCache.h"
+#include "viewer/qml/PageViewCache.h"
 
 #include <QColor>
 #include <QImage>

@@ -24,8 +24,8 @@
 
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFView.h"
-#include "viewer/PageViewAnnotations.h"
-#include "viewer/PageViewCache.h"
+#include "viewer/qml/PageViewAnnotations.h"
+#include "viewer/qml/PageViewCache.h"
 
 #include <QColor>
 #include <QElapsedTimer>

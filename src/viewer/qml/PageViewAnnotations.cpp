@@ -1,4 +1,4 @@
-#include "viewer/PageViewAnnotations.h"
+#include "viewer/qml/PageViewAnnotations.h"
 
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFView.h"
