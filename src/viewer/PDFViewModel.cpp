@@ -869,16 +869,12 @@ void PDFViewModel::placeSignature(const Signature& signature)
     const double width = drawingBox.width();
     MainQueue::async(this, [this, width] { setSignatureSizeSliderValue(width); });
 
-    // The lower left corner at the middle of the page; on a page shown turned, the picture is
-    // turned back so that it reads upright, and its bounds are the drawing's turned with it.
+    // The lower left corner at the middle of the page; on a page shown turned, the bounds are the
+    // drawing's turned with it (the picture annotation draws itself upright on such a page).
     const int turns = quarterTurns(*page);
     const QSizeF size = turns % 2 ? drawingBox.size().transposed() : drawingBox.size();
     const QRectF bounds(pageBox.center(), size);
     auto annotation = makeSignatureAnnotation(signature, bounds);
-    if (turns != 0 && !annotation->image().isNull()) {
-        const QImage upright = annotation->image().transformed(QTransform().rotate(-90.0 * turns));
-        annotation = std::make_shared<PDFImageAnnotation>(upright, bounds);
-    }
     annotation->setSelected(true);
     addAnnotationWithUndo(*page, annotation, m_undoManager);
     m_selectedAnnotation = annotation;
