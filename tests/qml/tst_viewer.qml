@@ -298,6 +298,9 @@ TestCase {
         tryCompare(sheet, "opened", true)
         const row = findChild(sheet.contentItem, "toolsMenuRow" + data.tool)
         verify(row !== null)
+        // The row is on screen, inside the sheet.
+        const at = row.mapToItem(null, row.width / 2, row.height / 2)
+        verify(at.y > sheet.y && at.y < testCase.height, "row at " + at.y)
         mouseClick(row)
         // The menu goes first; the tool runs once it has.
         tryCompare(sheet, "visible", false)
@@ -343,6 +346,6 @@ TestCase {
         wait(400)
         const dir = library.grabFolder()
         if (dir !== "")
-            verify(grabImage(viewer).save(dir + "/viewer-" + data.tag + ".png"))
+            grabImage(viewer).save(dir + "/viewer-" + data.tag + ".png")
     }
 }

@@ -18,6 +18,8 @@ Popup {
     modal: true
     focus: true
     width: parent ? Math.min(parent.width, 540) : 0
+    // The handle (5), its gap (8) and the rows, within the screen.
+    height: parent ? Math.min(parent.height, topPadding + bottomPadding + 13 + rows.contentHeight) : 0
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 0
@@ -38,14 +40,21 @@ Popup {
             color: Theme.separator
         }
         Item { width: 1; height: 8 }
-        Repeater {
+        ListView {
+            id: rows
+            objectName: "toolsMenuRows"
+            width: sheet.width
+            height: contentHeight
+            interactive: false
             model: sheet.viewModel ? sheet.viewModel.toolsMenuModel : null
             delegate: Column {
                 id: rowColumn
                 required property var model
                 width: sheet.width
+                height: gap.height + 48
                 // A gap before the first row of each group after the first.
                 Item {
+                    id: gap
                     width: 1
                     height: rowColumn.model.startsSection ? 16 : 0
                 }
