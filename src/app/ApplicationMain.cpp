@@ -14,10 +14,10 @@
 #include "app/SceneDelegate.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -156,8 +156,8 @@ void afterViewerFirstPage(SceneWindow* window, std::function<void(QQuickWindow*)
         waited->start();
         QObject::connect(poll, &QTimer::timeout, quick, [=] {
             auto* pages = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("viewerPageView"));
-            const bool drawn = pages && pages->property("renderCount").toInt() > 0
-                && !pages->property("rendering").toBool();
+            const bool drawn
+                = pages && pages->property("renderCount").toInt() > 0 && !pages->property("rendering").toBool();
             *quietChecks = drawn ? *quietChecks + 1 : 0;
             if (*quietChecks < 3 && waited->elapsed() < maxWaitMs)
                 return;

@@ -14,8 +14,8 @@
 #include "viewer/PDFViewModel.h"
 
 #include <QObject>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 #include <memory>
 
