@@ -149,7 +149,7 @@ Page {
             viewer.viewModel.presentPrintOptions(viewer.viewModel.isPrintOptionsShowing)
         }
         // The panel is modal: it opens once the tap that asked for it has been handled.
-        function onPrintRequested(file: url, jobName: string) { Qt.callLater(() => printer.print(file, jobName)) }
+        function onPrintRequested(file, jobName) { Qt.callLater(() => printer.print(file, jobName)) } // qmllint disable type
     }
 
     // MARK: - Keyboard
