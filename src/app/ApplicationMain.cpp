@@ -13,10 +13,11 @@
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -142,6 +143,39 @@ void afterHomeScreenSettled(SceneWindow* window, std::shared_ptr<ThumbnailGenera
     });
 }
 
+// Runs fn once the viewer opened at launch has drawn its first page (the page view has drawn
+// something and has nothing left to draw for what it shows), then after one more frame. After
+// maxWaitMs it goes ahead with what is drawn.
+void afterViewerFirstPage(SceneWindow* window, std::function<void(QQuickWindow*)> fn, int maxWaitMs = 30000)
+{
+    afterHomeScreenFirstFrame(window, [fn, maxWaitMs](QQuickWindow* quick) {
+        auto* poll = new QTimer(quick);
+        poll->setInterval(50);
+        auto quietChecks = std::make_shared<int>(0);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, quick, [=] {
+            auto* pages = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("viewerPageView"));
+            const bool drawn
+                = pages && pages->property("renderCount").toInt() > 0 && !pages->property("rendering").toBool();
+            *quietChecks = drawn ? *quietChecks + 1 : 0;
+            if (*quietChecks < 3 && waited->elapsed() < maxWaitMs)
+                return;
+            if (!drawn)
+                qCWarning(lcApp) << "⚠️ The document's first page is not drawn; going on with the window as it is";
+            poll->stop();
+            poll->deleteLater();
+            auto frame = std::make_shared<QMetaObject::Connection>();
+            *frame = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [quick, fn, frame] {
+                QObject::disconnect(*frame);
+                fn(quick);
+            });
+            quick->update();
+        });
+        poll->start();
+    });
+}
+
 // Work that the first frame of the home screen needs and that need not be done on the interface
 // thread: a worker does it while the interface thread builds the window and the screens, which
 // then find it done. In the order the interface thread comes to it: the font database (the first
@@ -191,6 +225,7 @@ void setApplicationNames()
 
 struct CommandLine {
     LaunchRequest request;
+    std::optional<QString> openItem;
     std::optional<QString> screenshot;
     std::optional<QSize> size;
 };
@@ -239,10 +274,15 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         QStringLiteral("Start on its own, write the window to FILE (PNG) once the home screen and its pictures are "
                        "drawn, and exit."),
         QStringLiteral("file"));
+    const QCommandLineOption openOption(QStringLiteral("open"),
+        QStringLiteral("Start with the library document ITEM (a path inside the library, as Folder/Report.pdf) open "
+                       "in the viewer; with --screenshot, the window is written once its first page is drawn."),
+        QStringLiteral("item"));
     const QCommandLineOption sizeOption(
         QStringLiteral("size"), QStringLiteral("Window size for --screenshot, e.g. 390x844."), QStringLiteral("WxH"));
     parser.addOption(notificationOption);
     parser.addOption(screenshotOption);
+    parser.addOption(openOption);
     parser.addOption(sizeOption);
     parser.process(argumentsWithoutToolkitOptions(app.arguments()));
 
@@ -255,6 +295,8 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         qCWarning(lcApp).noquote() << "⚠️ Not a Sheaf link, ignored:" << rejected.left(200);
     if (parser.isSet(screenshotOption))
         line.screenshot = parser.value(screenshotOption);
+    if (parser.isSet(openOption))
+        line.openItem = parser.value(openOption);
     if (parser.isSet(sizeOption)) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const auto match = pattern.match(parser.value(sizeOption));
@@ -289,10 +331,11 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     }
     const LaunchRequest& request = line.request;
 
-    QGuiApplication app(argc, argv);
+    // A widget application: the print panel is a widget dialog.
+    QApplication app(argc, argv);
     setApplicationNames();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
+    QApplication::setDesktopFileName(QStringLiteral("sheaf"));
     markLaunch("application");
     // Fonts and the cells' artwork are made ready on a worker while this thread goes on.
     std::jthread warmUp = startWarmUp();
@@ -329,6 +372,8 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
     if (!line.screenshot)
         channel.listen();
 
+    if (line.openItem)
+        RootViewController::setLaunchDocument(*line.openItem);
     LaunchState::serveQmlLoader();
     Application application;
     AppDelegate delegate(Dependencies::shared());
@@ -366,7 +411,9 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         AppIcons::applyWindowIcon();
         formats = std::jthread([] { QImageReader::supportedImageFormats(); });
     });
-    if (screenshot)
+    if (screenshot && line.openItem)
+        afterViewerFirstPage(window, screenshot);
+    else if (screenshot)
         afterHomeScreenSettled(window, Dependencies::shared().thumbnailGenerator(), screenshot);
 
     QPointer<WindowScene> guardedScene(scene);

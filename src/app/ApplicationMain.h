@@ -14,7 +14,7 @@ struct LaunchHooks {
 // The process entry: parses the command line, hands links to a running Sheaf or becomes it,
 // launches the application and runs its event loop. Returns the exit code.
 //
-//   sheaf [LINK...] [--notification PAYLOAD] [--screenshot FILE [--size WxH]]
+//   sheaf [LINK...] [--notification PAYLOAD] [--open ITEM] [--screenshot FILE [--size WxH]]
 int applicationMain(int argc, char** argv, const LaunchHooks& hooks = {});
 
 } // namespace sheaf

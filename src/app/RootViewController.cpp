@@ -6,6 +6,10 @@
 #include "app/Dependencies.h"
 #include "ui/LaunchState.h"
 #include "browser/HomeViewModel.h"
+#include "viewer/qml/ViewerSession.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -54,6 +58,35 @@ QUrl RootViewController::documentScreenSource()
     return QUrl(QStringLiteral("qrc:/Sheaf/Viewer/qml/ViewerScreen.qml"));
 }
 
+namespace {
+
+QString& launchDocument()
+{
+    static QString item;
+    return item;
+}
+
+} // namespace
+
+void RootViewController::setLaunchDocument(const QString& item)
+{
+    launchDocument() = item;
+}
+
+std::optional<QUrl> RootViewController::launchDocumentUrl(const QString& root, const QString& item)
+{
+    if (root.isEmpty() || item.isEmpty() || QDir::isAbsolutePath(item))
+        return std::nullopt;
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QFileInfo file(QDir(root).filePath(item));
+    const QString canonical = file.canonicalFilePath();
+    // canonicalFilePath resolves links and "..": what is left must lie inside the root.
+    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !canonical.startsWith(canonicalRoot + QLatin1Char('/'))
+        || !file.isFile() || file.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return QUrl::fromLocalFile(canonical);
+}
+
 void RootViewController::viewDidLoad()
 {
     TrackerViewController::viewDidLoad();
@@ -78,6 +111,8 @@ void RootViewController::viewDidLoad()
     }
     QQmlEngine::setObjectOwnership(m_homeViewModel.get(), QQmlEngine::CppOwnership);
     markLaunch("home view-model");
+    // The viewer's view-models are made with the same services.
+    ViewerSession::installServices(services);
 
     m_homeScreen = addHostedView(homeScreenSource(),
         {
@@ -88,6 +123,26 @@ void RootViewController::viewDidLoad()
         },
         view());
     markLaunch("home screen");
+    openLaunchDocument();
+}
+
+void RootViewController::openLaunchDocument()
+{
+    const QString item = std::exchange(launchDocument(), QString());
+    if (item.isEmpty() || !m_homeScreen)
+        return;
+    const OptionalURL root = m_dependencies.pdfFileManager().userRoot();
+    const std::optional<QUrl> url = root ? launchDocumentUrl(root->toLocalFile(), item) : std::nullopt;
+    auto* hosting = qobject_cast<HostingController*>(m_homeScreen.data());
+    QQuickItem* home = hosting ? hosting->hostedItem() : nullptr;
+    QObject* stack = home ? home->property("stack").value<QObject*>() : nullptr;
+    if (!url || !stack) {
+        qCWarning(lcApp).noquote() << "⚠️ No PDF document in the library at" << item.left(200);
+        return;
+    }
+    const QVariantMap properties { { QStringLiteral("document"), *url } };
+    QMetaObject::invokeMethod(stack, "push", Q_ARG(QVariant, QVariant(documentScreenSource())),
+        Q_ARG(QVariant, QVariant(properties)), Q_ARG(QVariant, QVariant(true)));
 }
 
 void RootViewController::open(Destination destination)

@@ -46,6 +46,13 @@ public:
     static QUrl homeScreenSource();
     static QUrl documentScreenSource();
 
+    // The library document (a path inside the library root, as "Folder/Report.pdf") shown in the
+    // viewer as soon as the home screen is up: the launch request of `sheaf --open ITEM`.
+    static void setLaunchDocument(const QString& item);
+    // The file of such an item under root: a PDF document inside root, never outside it (no
+    // "..", no absolute path, no link leading out); none otherwise.
+    static std::optional<QUrl> launchDocumentUrl(const QString& root, const QString& item);
+
     // Leads the user to destination on this root: whatever is presented goes, and the home
     // view-model raises the destination's picker (none for home).
     void open(Destination destination);
@@ -59,6 +66,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    void openLaunchDocument();
+
     std::optional<Destination> m_destination;
     Dependencies& m_dependencies;
     QPointer<ViewControllerProvider> m_provider;

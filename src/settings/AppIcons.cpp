@@ -119,6 +119,8 @@ void drawSymbol(QPainter& p, qreal s, const QString& symbol)
         tile = QColor(0x8e, 0x5c, 0xd9);
     else if (symbol == QLatin1String("info"))
         tile = QColor(0x7a, 0x80, 0x8a);
+    else if (symbol == QLatin1String("toolbar"))
+        tile = QColor(0xe0, 0x8a, 0x1e);
     p.setPen(Qt::NoPen);
     p.setBrush(tile);
     p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.24, s * 0.24);
@@ -154,6 +156,14 @@ void drawSymbol(QPainter& p, qreal s, const QString& symbol)
         p.setBrush(Qt::white);
         p.setPen(Qt::NoPen);
         p.drawEllipse(at(0.5, 0.3), s * 0.065, s * 0.065);
+    } else if (symbol == QLatin1String("toolbar")) {
+        // A page with a bar of three buttons under it.
+        p.drawRoundedRect(QRectF(at(0.24, 0.2), at(0.76, 0.58)), s * 0.04, s * 0.04);
+        p.drawLine(at(0.22, 0.74), at(0.78, 0.74));
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        for (qreal x : { 0.32, 0.5, 0.68 })
+            p.drawEllipse(at(x, 0.74), s * 0.045, s * 0.045);
     } else {
         // The app icon row: a small stack of sheets.
         drawSheet(p, s, -8, { -0.03, 0.02 }, QColor(255, 255, 255, 150), Qt::white, false);

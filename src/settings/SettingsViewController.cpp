@@ -1,5 +1,7 @@
 #include "settings/SettingsViewController.h"
 
+#include "store/UserStylePreferences.h"
+
 #include "config/BuildConfiguration.h"
 #include "platform/l10n/L10n.h"
 #include "settings/AppIcons.h"
@@ -79,7 +81,9 @@ QVariantList SettingsViewController::setupDataSource() const
     QVariantList sections;
     sections.append(QVariantMap { { QStringLiteral("rows"),
         QVariantList { row(QStringLiteral("appIcon"), L10n::localizedString("App icon"), QStringLiteral("appicon"),
-            QStringLiteral("disclosure")) } } });
+                           QStringLiteral("disclosure")),
+            row(QStringLiteral("classicViewerToolbar"), L10n::localizedString("Classic viewer toolbar"),
+                QStringLiteral("toolbar"), QStringLiteral("switch"), classicViewerToolbar()) } } });
 
     QVariantList predefined;
     for (SettingsRowKind kind : { SettingsRowKind::shareApplication, SettingsRowKind::writeToSupport,
@@ -124,6 +128,21 @@ void SettingsViewController::selectRow(const QString& id)
         writeToSupport();
     else if (id == rowID(SettingsRowKind::usageData))
         setAnalyticsConsent(!analyticsConsent());
+    else if (id == QLatin1String("classicViewerToolbar"))
+        setClassicViewerToolbar(!classicViewerToolbar());
+}
+
+bool SettingsViewController::classicViewerToolbar() const
+{
+    return loadClassicViewerToolbar();
+}
+
+void SettingsViewController::setClassicViewerToolbar(bool on)
+{
+    if (on == classicViewerToolbar())
+        return;
+    saveClassicViewerToolbar(on);
+    emit classicViewerToolbarChanged();
 }
 
 QStringList SettingsViewController::appIcons() const

@@ -47,6 +47,9 @@ class SettingsViewController : public VELASettingsController {
     Q_PROPERTY(QStringList appIcons READ appIcons CONSTANT)
     Q_PROPERTY(QString currentAppIcon READ currentAppIcon NOTIFY currentAppIconChanged)
     Q_PROPERTY(bool analyticsConsent READ analyticsConsent WRITE setAnalyticsConsent NOTIFY analyticsConsentChanged)
+    // The viewer's classic toolbar layout, a display preference.
+    Q_PROPERTY(bool classicViewerToolbar READ classicViewerToolbar WRITE setClassicViewerToolbar NOTIFY
+            classicViewerToolbarChanged)
     Q_PROPERTY(QColor switchTintColor READ setupSwitcherAndTintColor CONSTANT)
     Q_PROPERTY(QString shareText READ shareText CONSTANT)
 
@@ -71,6 +74,9 @@ public:
 
     bool analyticsConsent() const;
     void setAnalyticsConsent(bool consent);
+
+    bool classicViewerToolbar() const;
+    void setClassicViewerToolbar(bool on);
 
     QColor setupSwitcherAndTintColor() const;
 
@@ -97,6 +103,7 @@ signals:
     void sectionsChanged();
     void currentAppIconChanged();
     void analyticsConsentChanged();
+    void classicViewerToolbarChanged();
     void iconChooserRequested();
     void shareSheetRequested(const QString& text);
     void closeRequested();

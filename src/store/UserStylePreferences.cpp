@@ -81,6 +81,25 @@ void UserStylePreferences::save() const
     save(*defaultSettings());
 }
 
+bool loadClassicViewerToolbar(const QSettings& settings)
+{
+    const QVariant value = settings.value(classicViewerToolbarKey);
+    // An INI file gives back the text "true"; a stored Boolean is true itself.
+    return value.typeId() == QMetaType::Bool ? value.toBool() : value.toString() == QLatin1String("true");
+}
+
+bool loadClassicViewerToolbar()
+{
+    return loadClassicViewerToolbar(*defaultSettings());
+}
+
+void saveClassicViewerToolbar(bool on)
+{
+    auto settings = defaultSettings();
+    settings->setValue(classicViewerToolbarKey, on);
+    settings->sync();
+}
+
 std::unique_ptr<QSettings> defaultSettings()
 {
     QString folder = qEnvironmentVariable("SHEAF_HOME");

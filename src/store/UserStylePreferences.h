@@ -48,6 +48,14 @@ struct UserStylePreferences {
     void save() const;
 };
 
+// Whether the viewer shows its classic toolbar layout ("Classic viewer toolbar" in Settings), kept
+// with the display preferences under "classicViewerToolbar": on only when stored as true.
+inline const QString classicViewerToolbarKey = QStringLiteral("classicViewerToolbar");
+bool loadClassicViewerToolbar(const QSettings& settings);
+// The same with the process's settings store.
+bool loadClassicViewerToolbar();
+void saveClassicViewerToolbar(bool on);
+
 // The process's settings store: the INI file "preferences.ini" in $SHEAF_HOME when it is set and
 // not empty, else in the application's configuration location.
 std::unique_ptr<QSettings> defaultSettings();

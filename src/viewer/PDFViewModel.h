@@ -108,6 +108,7 @@ class PDFViewModel : public QObject, public PDFViewDataSourceable, public Signat
     Q_PROPERTY(sheaf::ToolsSelectionList* actionsMenuModel READ actionsMenuModel CONSTANT)
     Q_PROPERTY(int currentTool READ currentToolValue NOTIFY currentToolChanged)
     Q_PROPERTY(QString currentToolTitle READ currentToolTitle NOTIFY currentToolChanged)
+    Q_PROPERTY(QString currentToolSymbol READ currentToolSymbol NOTIFY currentToolChanged)
     Q_PROPERTY(int currentSheet READ currentSheetValue WRITE setCurrentSheetValue NOTIFY currentSheetChanged)
     Q_PROPERTY(bool isDeleteRequested READ isDeleteRequested NOTIFY isDeleteRequestedChanged)
     Q_PROPERTY(
@@ -121,6 +122,8 @@ class PDFViewModel : public QObject, public PDFViewDataSourceable, public Signat
             searchStateChanged)
     Q_PROPERTY(sheaf::SearchNavigationModel searchNavigationModel READ searchNavigationModel NOTIFY searchStateChanged)
     Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    // The alert the screen shows while hasAlert is true; dismissAlert() once it has closed.
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
     Q_PROPERTY(bool isShowingAlertRename READ isShowingAlertRename WRITE setShowingAlertRename NOTIFY
             isShowingAlertRenameChanged)
     Q_PROPERTY(bool isUndoButtonDisabled READ isUndoButtonDisabled NOTIFY undoStateChanged)
@@ -196,6 +199,8 @@ public:
     void setAlertStyle(std::optional<AlertStyle> style) override;
     QVariant alertVariant() const;
     void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alertStyle.has_value(); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
     bool isShowingAlertRename() const override { return m_isShowingAlertRename; }
     void setShowingAlertRename(bool showing);
 
@@ -204,6 +209,8 @@ public:
     int currentToolValue() const { return m_currentTool ? int(*m_currentTool) : -1; }
     // The active tool's title; empty with no tool.
     QString currentToolTitle() const { return m_currentTool ? toolTitle(*m_currentTool) : QString(); }
+    // The name of the active tool's symbol; empty with no tool.
+    QString currentToolSymbol() const { return m_currentTool ? toolSymbol(*m_currentTool) : QString(); }
     std::optional<Tools> toolToRequest() const { return m_toolToRequest; }
 
     bool isUndoButtonDisabled() const override { return m_isUndoButtonDisabled; }

@@ -71,6 +71,8 @@ QVariant ToolsSelectionList::data(const QModelIndex& index, int role) const
         return row.section;
     case DestructiveRole:
         return row.destructive;
+    case StartsSectionRole:
+        return index.row() > 0 && m_rows[std::size_t(index.row() - 1)].section != row.section;
     default:
         return {};
     }
@@ -84,6 +86,7 @@ QHash<int, QByteArray> ToolsSelectionList::roleNames() const
         { SymbolRole, "symbol" },
         { SectionRole, "section" },
         { DestructiveRole, "isDestructive" },
+        { StartsSectionRole, "startsSection" },
     };
 }
 

@@ -30,6 +30,7 @@ public:
         SymbolRole, // "underline", "square.and.arrow.down", ...
         SectionRole, // from 0
         DestructiveRole, // the row deletes something (drawn as such)
+        StartsSectionRole, // the first row of a section after the first (a gap above it)
     };
     Q_ENUM(Role)
 

@@ -1,7 +1,9 @@
 // sheaf --screenshot: the real program, offscreen, on a library in a temporary SHEAF_HOME. The
 // picture is written only once the documents' thumbnails are drawn: a document whose first page
-// is one strong colour must show that colour in the screenshot.
+// is one strong colour must show that colour in the screenshot. With --open ITEM the program
+// starts in the viewer of that document and writes the picture once its first page is drawn.
 
+#include "app/RootViewController.h"
 #include "platform/pdf/PDFDocument.h"
 
 #include <QDir>
@@ -96,6 +98,72 @@ private slots:
             QDir().mkpath(folder);
             shot.save(QDir(folder).filePath(QStringLiteral("screenshot-%1.png").arg(QTest::currentDataTag())));
         }
+    }
+
+    // The viewer fills the window with the page (fit width): most of the picture is the page's
+    // colour, which no home screen shows that much of.
+    void opensALibraryDocument()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString root = home.path() + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Letters")));
+        QVERIFY(makeColouredPdf(root + QStringLiteral("/Letters/Crimson.pdf"), kPage));
+        const QString out = home.path() + QStringLiteral("/viewer.png");
+
+        QProcess sheaf;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHEAF_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("SHEAF_CONFIG_KEY"));
+        sheaf.setProcessEnvironment(environment);
+        sheaf.start(kProgram,
+            { QStringLiteral("--open"), QStringLiteral("Letters/Crimson.pdf"), QStringLiteral("--screenshot"), out,
+                QStringLiteral("--size"), QStringLiteral("390x844") });
+        QVERIFY(sheaf.waitForFinished(120000));
+        QVERIFY2(sheaf.exitCode() == 0, sheaf.readAllStandardError().constData());
+        const QImage shot(out);
+        QVERIFY(!shot.isNull());
+        QVERIFY2(pixelsNear(shot, kPage) > 390 * 844 / 3, qPrintable(QString::number(pixelsNear(shot, kPage))));
+        if (const QString folder = qEnvironmentVariable("SHEAF_TEST_GRAB_DIR"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            shot.save(QDir(folder).filePath(QStringLiteral("screenshot-open.png")));
+        }
+    }
+
+    // Only a PDF document inside the library opens at launch.
+    void launchDocumentStaysInTheLibrary_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("document") << QStringLiteral("Letters/Crimson.pdf") << true;
+        QTest::newRow("dot segments inside") << QStringLiteral("Letters/../Letters/Crimson.pdf") << true;
+        QTest::newRow("missing") << QStringLiteral("Letters/None.pdf") << false;
+        QTest::newRow("folder") << QStringLiteral("Letters") << false;
+        QTest::newRow("not a pdf") << QStringLiteral("Notes.txt") << false;
+        QTest::newRow("outside by dot segments") << QStringLiteral("../Outside.pdf") << false;
+        QTest::newRow("absolute") << QStringLiteral("/Outside.pdf") << false;
+        QTest::newRow("link out") << QStringLiteral("Link.pdf") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void launchDocumentStaysInTheLibrary()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, opens);
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Letters")));
+        QVERIFY(makeColouredPdf(root + QStringLiteral("/Letters/Crimson.pdf"), kPage));
+        QVERIFY(makeColouredPdf(home.path() + QStringLiteral("/Outside.pdf"), kPage));
+        QFile notes(root + QStringLiteral("/Notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        QVERIFY(QFile::link(home.path() + QStringLiteral("/Outside.pdf"), root + QStringLiteral("/Link.pdf")));
+        const QString subject = item.startsWith(QLatin1Char('/')) ? home.path() + item : item;
+        const std::optional<QUrl> url = RootViewController::launchDocumentUrl(root, subject);
+        QCOMPARE(url.has_value(), opens);
+        if (opens)
+            QCOMPARE(url->toLocalFile(), QFileInfo(root + QStringLiteral("/Letters/Crimson.pdf")).canonicalFilePath());
     }
 };
 

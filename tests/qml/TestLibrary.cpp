@@ -1,16 +1,22 @@
 #include "TestLibrary.h"
 
 #include "../store/StoreTestSupport.h"
+#include "../viewer/ViewerTestSupport.h"
 
 #include "analytics/VelaAnalyticsProxy.h"
 #include "browser/DocumentsViewModel.h"
 #include "browser/FolderSelectionListViewModel.h"
 #include "browser/RecentlyDeletedViewModel.h"
+#include "platform/pdf/PDFDocument.h"
+#include "viewer/PDFViewModel.h"
+#include "viewer/qml/DocumentPrinter.h"
+#include "viewer/qml/ViewerSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QQmlEngine>
 
 namespace sheaf {
@@ -23,6 +29,7 @@ TestLibrary::TestLibrary(QObject* parent)
 
 TestLibrary::~TestLibrary()
 {
+    ViewerSession::uninstallServices();
     m_work.reset();
     m_objects.clear();
 }
@@ -46,6 +53,7 @@ void TestLibrary::reset()
     m_cache = std::make_shared<ThumbnailCacheManager>();
     if (!m_generator)
         m_generator = std::make_shared<ThumbnailGenerator>();
+    ViewerSession::installServices(services());
     emit resetDone();
 }
 
@@ -75,6 +83,56 @@ bool TestLibrary::addPdf(const QString& relative, int pages)
 {
     const QString path = join(root(), relative);
     return QDir().mkpath(QFileInfo(path).path()) && storetest::makePDF(path, pages);
+}
+
+bool TestLibrary::addProsePdf(const QString& relative)
+{
+    const QString path = join(root(), relative);
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(viewertest::proseDocument()) > 0;
+}
+
+QStringList TestLibrary::annotationTypes(const QString& relative) const
+{
+    auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
+    if (!document)
+        return { QStringLiteral("unreadable") };
+    QStringList types;
+    for (int i = 0; i < document->pageCount(); ++i)
+        if (PDFPage* page = document->page(i))
+            for (const auto& annotation : page->annotations())
+                types.append(annotation->type());
+    return types;
+}
+
+int TestLibrary::pageCountOf(const QString& name) const
+{
+    auto document = PDFDocument::open(storetest::toPath(m_home->path() + QLatin1Char('/') + name));
+    return document ? document->pageCount() : -1;
+}
+
+QString TestLibrary::grabFolder() const
+{
+    return qEnvironmentVariable("SHEAF_GRAB_DIR");
+}
+
+QPointF TestLibrary::viewPoint(QObject* viewModel, int pageIndex, double x, double y) const
+{
+    auto* model = qobject_cast<PDFViewModel*>(viewModel);
+    PDFView* view = model ? model->pdfView() : nullptr;
+    PDFDocument* document = view ? view->document() : nullptr;
+    PDFPage* page = document ? document->page(pageIndex) : nullptr;
+    return page ? view->convertPointFromPage(QPointF(x, y), page) : QPointF(-1, -1);
+}
+
+int TestLibrary::printToPdf(const QString& relative, const QString& name, const QString& jobName)
+{
+    const QString path = m_home->path() + QLatin1Char('/') + name;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return DocumentPrinter::printDocument(QUrl::fromLocalFile(join(root(), relative)), jobName, printer);
 }
 
 bool TestLibrary::addFolder(const QString& relative)

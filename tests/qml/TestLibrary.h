@@ -59,6 +59,24 @@ public:
 
     // A PDF with one page per colour, each page 200 x 300 points filled with its colour.
     Q_INVOKABLE bool addColoredPdf(const QString& relative, const QStringList& colors);
+    // A PDF of two Letter pages of Helvetica text: "Alpha beta gamma delta", "epsilon zeta eta
+    // theta", "iota kappa lambda mu" on the first; "nu xi omicron pi", "rho sigma tau upsilon" on
+    // the second.
+    Q_INVOKABLE bool addProsePdf(const QString& relative);
+    // The subtypes ("Ink", "Highlight", ...) of the annotations the file at relative holds, page
+    // after page, read back with the PDF layer; ["unreadable"] when it does not open.
+    Q_INVOKABLE QStringList annotationTypes(const QString& relative) const;
+    // The page count, as the PDF layer reads it, of a file beside the library (in the test's
+    // folder, outside the library root); -1 when it does not open.
+    Q_INVOKABLE int pageCountOf(const QString& name) const;
+    // The folder the screens' pictures are saved in (SHEAF_GRAB_DIR); empty when none is given.
+    Q_INVOKABLE QString grabFolder() const;
+    // Prints the document at relative into a PDF file named name beside the library through a
+    // QPrinter (PDF output), as the print panel's job does; the pages printed, -1 on a failure.
+    // Where a point of a page (PDF points, origin at the lower left) lies in the viewer's page
+    // view (the view's own points).
+    Q_INVOKABLE QPointF viewPoint(QObject* viewModel, int pageIndex, double x, double y) const;
+    Q_INVOKABLE int printToPdf(const QString& relative, const QString& name, const QString& jobName);
 
 signals:
     void resetDone();

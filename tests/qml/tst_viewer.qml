@@ -4,7 +4,8 @@ import QtTest
 import Sheaf.Ui
 import Sheaf.Viewer
 
-// The read-only viewer over real PDF documents: its pages, drawn by the PDF layer, in a stack.
+// The viewer over real PDF documents of a temporary library: its page view, toolbars, search,
+// markup, ink and the document written back when the screen goes.
 TestCase {
     id: testCase
     name: "Viewer"
@@ -25,99 +26,326 @@ TestCase {
 
     function init() { library.reset() }
 
-    function pushViewer(relative, size) {
-        const stack = createTemporaryObject(stackComponent, testCase,
-                                            size ? { width: size.width, height: size.height } : {})
-        const viewer = stack.push(viewerComponent, { document: library.fileUrl(relative) }, true)
+    function pushViewer(relative, properties) {
+        const stack = createTemporaryObject(stackComponent, testCase)
+        const props = Object.assign({ document: library.fileUrl(relative) }, properties || {})
+        const viewer = stack.push(viewerComponent, props, true)
         verify(viewer !== null)
         return { stack: stack, viewer: viewer }
     }
 
-    function pageItem(viewer, index) {
-        return findChild(viewer.pageList.contentItem, "page" + index)
+    function child(viewer, name) {
+        const item = findChild(viewer, name)
+        verify(item !== null, name)
+        return item
     }
 
-    function test_showsEveryPageAndTitle() {
-        verify(library.addPdf("Quarterly Report.pdf", 7))
-        const viewer = pushViewer("Quarterly Report.pdf").viewer
-        compare(viewer.provider.status, PageImageProvider.Ready)
-        compare(viewer.provider.pageCount, 7)
-        tryCompare(viewer.pageList, "count", 7)
-        compare(findChild(viewer, "viewerTitle").text, "Quarterly Report")
-        compare(findChild(viewer, "viewerError").visible, false)
+    // Whether an item is on screen: it and every item above it visible.
+    function shown(item) {
+        for (let i = item; i; i = i.parent)
+            if (!i.visible)
+                return false
+        return true
     }
 
-    function test_drawsTheRightPages() {
-        verify(library.addColoredPdf("Colours.pdf", ["#ff0000", "#0000ff", "#00ff00"]))
-        const viewer = pushViewer("Colours.pdf").viewer
-        tryCompare(viewer.pageList, "count", 3)
-        const expected = ["#ff0000", "#0000ff"]
-        for (let i = 0; i < expected.length; ++i) {
-            viewer.pageList.positionViewAtIndex(i, ListView.Beginning)
-            let page = null
-            tryVerify(() => (page = pageItem(viewer, i)) !== null)
-            tryCompare(page, "status", PageImage.Ready, 5000)
-            // Drawn at the item's own pixel width, with the page's proportions.
-            compare(page.imageSize.width, Math.ceil(page.width * Screen.devicePixelRatio - 1e-6))
-            fuzzyCompare(page.height / page.width, 1.5, 0.01)
-            tryVerify(() => Qt.colorEqual(grabImage(page).pixel(page.width / 2, page.height / 2), expected[i]),
-                      5000, "page " + i + " shows its colour")
-        }
+    // A drag with the mouse from one page point to another (PDF points of page 0), in steps.
+    function dragOnPage(viewer, from, to) {
+        const pages = viewer.pageView
+        const a = library.viewPoint(viewer.viewModel, 0, from.x, from.y)
+        const b = library.viewPoint(viewer.viewModel, 0, to.x, to.y)
+        verify(a.x >= 0 && b.x >= 0)
+        mousePress(pages, a.x, a.y)
+        const steps = 8
+        for (let i = 1; i <= steps; ++i)
+            mouseMove(pages, a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps)
+        mouseRelease(pages, b.x, b.y)
     }
 
-    function test_fitsPagesToWidth_data() {
+    function test_opensTheDocument() {
+        verify(library.addProsePdf("Reports/Prose.pdf"))
+        const viewer = pushViewer("Reports/Prose.pdf").viewer
+        verify(viewer.viewModel !== null)
+        compare(viewer.session.failed, false)
+        compare(viewer.pageView.pageCount, 2)
+        tryVerify(() => viewer.pageView.renderCount > 0, 5000, "the first page is drawn")
+        compare(child(viewer, "viewerTitle").text, "Prose")
+        compare(child(viewer, "viewerError").visible, false)
+        // A fresh viewer: no undo, no tool, the five tool buttons below, the counter's empty text.
+        compare(shown(child(viewer, "viewerUndoButton")), false)
+        compare(viewer.viewModel.currentTool, -1)
+        for (const tool of [0, 3, 4, 1, 2])
+            verify(shown(child(viewer, "toolbarButton" + tool)), "tool button " + tool)
+        compare(viewer.viewModel.accessorySearchText, "No Results Found")
+    }
+
+    function test_refusesAFileThatIsNoPdf() {
+        verify(library.addFile("Broken.pdf", "not a PDF document"))
+        const viewer = pushViewer("Broken.pdf").viewer
+        compare(viewer.viewModel, null)
+        compare(viewer.session.failed, true)
+        compare(child(viewer, "viewerError").visible, true)
+    }
+
+    function test_searchesAndSteps() {
+        verify(library.addProsePdf("Prose.pdf"))
+        const viewer = pushViewer("Prose.pdf").viewer
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryCompare(viewer.viewModel, "isSearching", true)
+        const field = child(viewer, "viewerSearchField")
+        verify(shown(child(viewer, "searchNavigationBar")))
+        keyClick(Qt.Key_E)
+        keyClick(Qt.Key_T)
+        keyClick(Qt.Key_A)
+        compare(viewer.viewModel.searchElement, "eta")
+        // "eta" is in "zeta", "eta", "theta" and "beta": four matches, the first one current.
+        tryCompare(viewer.viewModel, "accessorySearchText", "1/4", 5000)
+        const counter = child(viewer, "searchCounter")
+        compare(counter.text, "1/4")
+        keyClick(Qt.Key_Return)
+        tryCompare(counter, "text", "2/4")
+        keyClick(Qt.Key_Return, Qt.ShiftModifier)
+        tryCompare(counter, "text", "1/4")
+        mouseClick(child(viewer, "nextMatchButton"))
+        tryCompare(counter, "text", "2/4")
+        // Escape leaves search mode; the bar goes.
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(viewer.viewModel, "isSearching", false)
+        compare(shown(child(viewer, "searchNavigationBar")), false)
+    }
+
+    // What each layout shows, by state (a tool, search, undo possible).
+    function test_toolbarConditions_data() {
+        // Columns: the visible elements by objectName; "!" before a name: present but disabled.
         return [
-            { tag: "phone", width: 390, height: 844 },
-            { tag: "tablet", width: 1180, height: 820 },
+            { tag: "default, reading", classic: false, tool: -1,
+              shown: ["viewerBackButton", "viewerActionsButton", "viewerTitleButton", "viewerBottomBar"],
+              hidden: ["viewerCancelButton", "viewerDoneButton", "viewerUndoButton", "viewerToolTitle",
+                       "viewerSearchButton", "viewerToolChip", "classicHighlightButton"] },
+            { tag: "default, highlight", classic: false, tool: 0,
+              shown: ["viewerCancelButton", "viewerDoneButton", "viewerToolTitle"],
+              hidden: ["viewerBackButton", "viewerActionsButton", "viewerTitleButton", "viewerBottomBar",
+                       "viewerToolChip"] },
+            { tag: "default, annotate", classic: false, tool: 3,
+              shown: ["viewerCancelButton", "viewerDoneButton", "viewerToolTitle"],
+              hidden: ["viewerBackButton", "viewerActionsButton", "viewerBottomBar"] },
+            { tag: "default, signature", classic: false, tool: 4,
+              shown: ["viewerCancelButton", "viewerActionsButton", "viewerToolTitle"],
+              hidden: ["viewerDoneButton", "viewerBottomBar", "viewerBackButton"] },
+            { tag: "classic, reading", classic: true, tool: -1,
+              shown: ["viewerBackButton", "viewerSearchButton", "viewerTitleButton", "viewerBottomBar",
+                      "classicHighlightButton", "classicAnnotateButton", "classicSignatureButton", "classicMoreButton"],
+              hidden: ["viewerCancelButton", "viewerDoneButton", "viewerActionsButton", "viewerToolChip",
+                       "classicUndoButton", "viewerSearchField"] },
+            { tag: "classic, highlight", classic: true, tool: 0,
+              shown: ["viewerBackButton", "!viewerSearchButton", "viewerToolTitle", "viewerBottomBar",
+                      "viewerToolChip", "classicHighlightButton"],
+              hidden: ["viewerCancelButton", "viewerDoneButton", "viewerActionsButton", "viewerTitleButton"] },
+            { tag: "classic, signature", classic: true, tool: 4,
+              shown: ["viewerBackButton", "!viewerSearchButton", "viewerBottomBar"],
+              hidden: ["viewerToolChip", "viewerDoneButton"] },
         ]
     }
 
-    function test_fitsPagesToWidth(data) {
-        verify(library.addPdf("Doc.pdf", 3))
-        const viewer = createTemporaryObject(viewerComponent, testCase,
-                                             { document: library.fileUrl("Doc.pdf"), width: data.width, height: data.height })
-        tryCompare(viewer.pageList, "count", 3)
-        let page = null
-        tryVerify(() => (page = pageItem(viewer, 0)) !== null)
-        compare(page.width, data.width - 2 * viewer.pageMargin)
-        verify(page.width >= data.width - 48)
-        tryCompare(page, "status", PageImage.Ready, 5000)
-    }
-
-    function test_backButtonPops() {
-        verify(library.addPdf("Doc.pdf"))
-        const pushed = pushViewer("Doc.pdf")
-        compare(pushed.stack.depth, 2)
-        findChild(pushed.viewer, "viewerBackButton").clicked()
-        tryCompare(pushed.stack, "depth", 1)
-        compare(pushed.stack.currentItem.objectName, "below")
-    }
-
-    function test_unreadableDocumentShowsMessage() {
-        verify(library.addFile("Broken.pdf", "%PDF-1.7 nothing else"))
-        const viewer = pushViewer("Broken.pdf").viewer
-        compare(viewer.provider.status, PageImageProvider.Error)
-        compare(viewer.pageList.count, 0)
-        verify(findChild(viewer, "viewerError").visible)
-    }
-
-    function test_scrollingKeepsCacheBounded() {
-        verify(library.addPdf("Long.pdf", 60))
-        const viewer = pushViewer("Long.pdf").viewer
-        const provider = viewer.provider
-        provider.cacheLimit = 4 * 1024 * 1024
-        tryCompare(viewer.pageList, "count", 60)
-        // Top to bottom, letting the pages on screen arrive at every step.
-        for (let i = 0; i < 60; i += 3) {
-            viewer.pageList.positionViewAtIndex(i, ListView.Beginning)
-            let page = null
-            tryVerify(() => (page = pageItem(viewer, i)) !== null)
-            tryCompare(page, "status", PageImage.Ready, 5000)
-            verify(provider.cachedBytes <= provider.cacheLimit)
+    function test_toolbarConditions(data) {
+        verify(library.addProsePdf("Prose.pdf"))
+        const viewer = pushViewer("Prose.pdf", { classicLayout: data.classic }).viewer
+        const vm = viewer.viewModel
+        if (data.tool === 4) {
+            // The chooser sheet stays up over the screen; the bars under it are what is checked.
+            vm.requestSignature()
+        } else if (data.tool >= 0) {
+            vm.selectToolbarItem(data.tool)
         }
-        viewer.pageList.positionViewAtEnd()
-        tryCompare(viewer, "currentPage", 59)
-        verify(provider.cachedBytes > 0)
-        tryCompare(provider, "pendingCount", 0, 5000)
+        tryCompare(vm, "currentTool", data.tool)
+        for (const entry of data.shown) {
+            const disabled = entry.startsWith("!")
+            const item = child(viewer, disabled ? entry.substring(1) : entry)
+            verify(shown(item), entry + " is shown")
+            compare(item.enabled, !disabled, entry + (disabled ? " is disabled" : " is enabled"))
+        }
+        for (const name of data.hidden)
+            verify(!shown(child(viewer, name)), name + " is hidden")
+        if (data.tool >= 0 && data.tool !== 4)
+            compare(child(viewer, "viewerToolTitle").text, vm.currentToolTitle)
+    }
+
+    function test_titleIsCutToHalfTheWidth() {
+        const name = "A very long document name that never fits in half of a phone screen"
+        verify(library.addProsePdf(name + ".pdf"))
+        const viewer = pushViewer(name + ".pdf").viewer
+        const title = child(viewer, "viewerTitle")
+        verify(title.truncated)
+        verify(child(viewer, "viewerTitleButton").width <= testCase.width * 0.5 + 0.5)
+        // A tap on the title asks for the new name, pre-filled.
+        mouseClick(child(viewer, "viewerTitleButton"))
+        tryCompare(viewer.viewModel, "isShowingAlertRename", true)
+        const prompts = child(viewer.presenter, "promptLoader")
+        tryVerify(() => prompts.item !== null && prompts.item.opened)
+        compare(prompts.item.text, name)
+    }
+
+    function test_highlightsTheSelectionAndUndoes() {
+        verify(library.addProsePdf("Prose.pdf"))
+        const viewer = pushViewer("Prose.pdf").viewer
+        const vm = viewer.viewModel
+        tryVerify(() => viewer.pageView.renderCount > 0, 5000)
+        // The mouse selects "Alpha beta" (no tool active), then Highlight marks it up at once.
+        dragOnPage(viewer, Qt.point(73, 704), Qt.point(125, 704))
+        tryVerify(() => viewer.pageView.selecting === false)
+        wait(50)
+        mouseClick(child(viewer, "toolbarButton0"))
+        tryCompare(vm, "currentTool", -1)
+        const undo = child(viewer, "viewerUndoButton")
+        tryVerify(() => shown(undo), 3000, "undo is offered")
+        // Nothing is written before the screen goes.
+        compare(library.annotationTypes("Prose.pdf"), [])
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        tryVerify(() => !shown(undo), 3000, "nothing left to undo")
+        // Redone by hand and written on close.
+        dragOnPage(viewer, Qt.point(73, 704), Qt.point(125, 704))
+        wait(50)
+        mouseClick(child(viewer, "toolbarButton0"))
+        tryVerify(() => shown(undo), 3000)
+        const stack = viewer.navigationStack
+        stack.pop(null)
+        tryCompare(stack, "depth", 1)
+        tryVerify(() => JSON.stringify(library.annotationTypes("Prose.pdf")) === '["Highlight"]', 5000,
+                  "written on close: " + library.annotationTypes("Prose.pdf"))
+    }
+
+    function test_drawsAStrokeThatIsWrittenOnDone() {
+        verify(library.addProsePdf("Ink.pdf"))
+        const viewer = pushViewer("Ink.pdf").viewer
+        const vm = viewer.viewModel
+        mouseClick(child(viewer, "toolbarButton3"))
+        tryCompare(vm, "currentTool", 3)
+        compare(child(viewer, "viewerToolTitle").text, "Annotate")
+        dragOnPage(viewer, Qt.point(100, 500), Qt.point(300, 420))
+        tryCompare(vm, "toolSessionUndoCount", 1)
+        mouseClick(child(viewer, "viewerDoneButton"))
+        tryCompare(vm, "currentTool", -1)
+        compare(library.annotationTypes("Ink.pdf"), ["Ink"])
+    }
+
+    function test_cancelUndoesTheToolsEdits() {
+        verify(library.addProsePdf("Cancel.pdf"))
+        const viewer = pushViewer("Cancel.pdf").viewer
+        const vm = viewer.viewModel
+        mouseClick(child(viewer, "toolbarButton3"))
+        dragOnPage(viewer, Qt.point(100, 500), Qt.point(300, 420))
+        dragOnPage(viewer, Qt.point(100, 400), Qt.point(300, 320))
+        tryCompare(vm, "toolSessionUndoCount", 2)
+        keyClick(Qt.Key_Escape)
+        tryCompare(vm, "currentTool", -1)
+        compare(vm.isUndoButtonDisabled, true)
+        viewer.session.close()
+        compare(library.annotationTypes("Cancel.pdf"), [])
+    }
+
+    function test_marksUpByDrag() {
+        verify(library.addProsePdf("Drag.pdf"))
+        const viewer = pushViewer("Drag.pdf").viewer
+        const vm = viewer.viewModel
+        mouseClick(child(viewer, "toolbarButton1"))
+        tryCompare(vm, "currentTool", 1)
+        dragOnPage(viewer, Qt.point(73, 684), Qt.point(200, 684))
+        tryCompare(vm, "toolSessionUndoCount", 1)
+        mouseClick(child(viewer, "viewerDoneButton"))
+        compare(library.annotationTypes("Drag.pdf"), ["Underline"])
+    }
+
+    function test_actionsMenuDeletesAfterConfirmation() {
+        verify(library.addProsePdf("Gone.pdf"))
+        const r = pushViewer("Gone.pdf")
+        const viewer = r.viewer
+        const menu = viewer.actionsMenu
+        mouseClick(child(viewer, "viewerActionsButton"))
+        tryCompare(menu, "opened", true)
+        // Share, Save a Copy, Rename, Move; Print; Delete.
+        const entries = []
+        for (let i = 0; i < menu.count; ++i)
+            entries.push(menu.itemAt(i).objectName)
+        compare(entries, ["actionsMenuEntry9", "actionsMenuEntry8", "actionsMenuEntry6", "actionsMenuEntry7",
+                          "actionsMenuEntry10", "actionsMenuEntry11"])
+        mouseClick(menu.itemAt(5))
+        tryCompare(viewer.viewModel, "hasAlert", true)
+        const alerts = child(viewer.presenter, "alertLoader")
+        tryVerify(() => alerts.item !== null && alerts.item.opened)
+        alerts.item.press(alerts.item.indexOfRole("destructive"))
+        tryCompare(r.stack, "depth", 1, 5000)
+        verify(!library.exists("Gone.pdf"))
+        verify(library.existsInRecentlyDeleted("Gone.pdf"))
+    }
+
+    function test_classicToolsMenuRows_data() {
+        return [
+            { tag: "underline", tool: 1, currentTool: 1 },
+            { tag: "strikethrough", tool: 2, currentTool: 2 },
+            { tag: "rename", tool: 6, currentTool: -1, renamePrompt: true },
+            { tag: "move", tool: 7, currentTool: -1, sheet: 2 },
+            { tag: "save a copy", tool: 8, currentTool: -1, sheet: 3 },
+            { tag: "share", tool: 9, currentTool: -1, sheet: 1 },
+        ]
+    }
+
+    function test_classicToolsMenuRows(data) {
+        verify(library.addProsePdf("Menu.pdf"))
+        const viewer = pushViewer("Menu.pdf", { classicLayout: true }).viewer
+        const vm = viewer.viewModel
+        mouseClick(child(viewer, "classicMoreButton"))
+        const sheet = viewer.toolsMenu
+        tryCompare(sheet, "opened", true)
+        const row = findChild(sheet.contentItem, "toolsMenuRow" + data.tool)
+        verify(row !== null)
+        // The row is on screen, inside the sheet.
+        const at = row.mapToItem(null, row.width / 2, row.height / 2)
+        verify(at.y > sheet.y && at.y < testCase.height, "row at " + at.y)
+        mouseClick(row)
+        // The menu goes first; the tool runs once it has.
+        tryCompare(sheet, "visible", false)
+        tryCompare(vm, "currentTool", data.currentTool)
+        if (data.renamePrompt)
+            tryCompare(vm, "isShowingAlertRename", true)
+        if (data.sheet !== undefined) {
+            tryCompare(vm, "currentSheet", data.sheet)
+            tryVerify(() => findChild(viewer.presenter, "sheetLoader").item !== null)
+        }
+    }
+
+    function test_printsEveryPageToAPdfPrinter() {
+        verify(library.addProsePdf("Print.pdf"))
+        compare(library.printToPdf("Print.pdf", "printed.pdf", "Print"), 2)
+        compare(library.pageCountOf("printed.pdf"), 2)
+    }
+
+    // Pictures of the screens, for looking at them (in the test's temporary folder).
+    function test_grabsTheScreens_data() {
+        return [
+            { tag: "default", classic: false, tool: -1, search: false },
+            { tag: "default-annotate", classic: false, tool: 3, search: false },
+            { tag: "default-search", classic: false, tool: -1, search: true },
+            { tag: "classic", classic: true, tool: -1, search: false },
+            { tag: "classic-highlight", classic: true, tool: 0, search: false },
+            { tag: "classic-search", classic: true, tool: -1, search: true },
+        ]
+    }
+
+    function test_grabsTheScreens(data) {
+        verify(library.addProsePdf("Look.pdf"))
+        const viewer = pushViewer("Look.pdf", { classicLayout: data.classic }).viewer
+        const vm = viewer.viewModel
+        if (data.tool >= 0)
+            vm.selectToolbarItem(data.tool)
+        if (data.search) {
+            vm.isSearching = true
+            vm.searchElement = "eta"
+            tryCompare(vm, "accessorySearchText", "1/4", 5000)
+        }
+        tryVerify(() => viewer.pageView.renderCount > 0 && !viewer.pageView.rendering, 5000)
+        wait(400)
+        const dir = library.grabFolder()
+        if (dir !== "")
+            grabImage(viewer).save(dir + "/viewer-" + data.tag + ".png")
     }
 }

@@ -34,9 +34,11 @@ private slots:
         const QVariantList sections = controller.setupDataSource();
         QCOMPARE(sections.size(), 2);
         const QVariantList first = sections[0].toMap().value(QStringLiteral("rows")).toList();
-        QCOMPARE(first.size(), 1);
+        QCOMPARE(first.size(), 2);
         QCOMPARE(first[0].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("App icon"));
         QCOMPARE(first[0].toMap().value(QStringLiteral("accessory")).toString(), QStringLiteral("disclosure"));
+        QCOMPARE(first[1].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Classic viewer toolbar"));
+        QCOMPARE(first[1].toMap().value(QStringLiteral("accessory")).toString(), QStringLiteral("switch"));
 
         QList<int> kinds;
         QStringList ids;
@@ -48,6 +50,26 @@ private slots:
         QCOMPARE(ids,
             (QStringList { QStringLiteral("shareApplication"), QStringLiteral("writeToSupport"),
                 QStringLiteral("usageData"), QStringLiteral("about") }));
+    }
+
+    // The classic toolbar switch is kept with the display preferences and read back by a new
+    // controller; the row's tap flips it.
+    void classicViewerToolbarIsStored()
+    {
+        {
+            SettingsViewController controller;
+            QCOMPARE(controller.classicViewerToolbar(), false);
+            QSignalSpy changed(&controller, &SettingsViewController::classicViewerToolbarChanged);
+            controller.selectRow(QStringLiteral("classicViewerToolbar"));
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(controller.classicViewerToolbar(), true);
+        }
+        QCOMPARE(loadClassicViewerToolbar(), true);
+        QCOMPARE(defaultSettings()->value(classicViewerToolbarKey).toString(), QStringLiteral("true"));
+        SettingsViewController controller;
+        QCOMPARE(controller.classicViewerToolbar(), true);
+        controller.setClassicViewerToolbar(false);
+        QCOMPARE(loadClassicViewerToolbar(), false);
     }
 
     void rowActions()

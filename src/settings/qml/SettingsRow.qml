@@ -75,7 +75,7 @@ ItemDelegate {
             }
             Switch {
                 id: toggle
-                objectName: "usageDataSwitch"
+                objectName: (control.row.id || "") + "Switch"
                 padding: 0
                 visible: control.row.accessory === "switch"
                 anchors.right: parent.right

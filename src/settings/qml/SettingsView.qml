@@ -85,9 +85,16 @@ Item {
                                 width: rowsColumn.width
                                 row: modelData
                                 last: index === section.modelData.rows.length - 1
-                                consent: settings.controller.analyticsConsent
+                                consent: modelData.id === "classicViewerToolbar"
+                                         ? settings.controller.classicViewerToolbar
+                                         : settings.controller.analyticsConsent
                                 onActivated: settings.controller.selectRow(modelData.id)
-                                onToggled: (on) => settings.controller.analyticsConsent = on
+                                onToggled: (on) => {
+                                    if (modelData.id === "classicViewerToolbar")
+                                        settings.controller.classicViewerToolbar = on
+                                    else
+                                        settings.controller.analyticsConsent = on
+                                }
                             }
                         }
                     }

@@ -221,10 +221,15 @@ void PageView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeomet
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (m_view && newGeometry.size() != oldGeometry.size()) {
+        // Pages shown from their top (a document just opened) stay so while the view takes its
+        // size; otherwise the zoom keeps the middle of the view in place.
+        const bool atTop = m_view->contentOffset().y() <= 0.5;
         m_continuousZoom = true;
         m_view->setViewSize(newGeometry.size());
         clampScale();
         m_continuousZoom = false;
+        if (atTop)
+            m_view->setContentOffset(QPointF(m_view->contentOffset().x(), 0));
         m_overlaysChanged = true;
         requestPictures();
     }

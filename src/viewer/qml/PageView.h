@@ -96,6 +96,8 @@ class PageView : public QQuickItem, private PDFAnnotationObserver {
     Q_PROPERTY(qint64 pictureBytes READ pictureBytes NOTIFY picturesChanged)
     // Page content drawn by the workers so far (previews and tiles).
     Q_PROPERTY(int renderCount READ renderCount NOTIFY picturesChanged)
+    // Whether anything shown is still to be drawn better (isRendering()).
+    Q_PROPERTY(bool rendering READ isRendering NOTIFY picturesChanged)
 
 public:
     explicit PageView(QQuickItem* parent = nullptr);
