@@ -102,13 +102,14 @@ Item {
                 }
             }
 
-            // The selected tool's colours and widths.
-            Row {
+            // The selected tool's colours, then its widths (on a line of their own when the
+            // colours leave no room).
+            Flow {
                 id: options
                 objectName: "inkToolOptions"
                 visible: pickerBar.hasOptions
-                height: visible ? 36 : 0
-                spacing: 6
+                width: tools.width
+                spacing: 4
 
                 Repeater {
                     id: swatches
@@ -151,12 +152,10 @@ Item {
                         onClicked: pickerBar.picker.chooseColor(swatch.modelData)
                     }
                 }
-                Rectangle {
+                Item {
                     visible: swatches.count > 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 1
-                    height: 24
-                    color: Theme.separator
+                    width: 8
+                    height: 36
                 }
                 Repeater {
                     model: pickerBar.picker ? pickerBar.picker.widthChoices : []
