@@ -95,13 +95,21 @@ TestCase {
         compare(host.drawingTool(), "ink(pen, 5, 1, #ff000000)")
     }
 
+    // After another tool is chosen, its options are laid out anew.
+    function settle(page) {
+        waitForItemPolished(findChild(page.pickerBar, "inkToolOptions"))
+        waitForItemPolished(findChild(page.pickerBar, "inkSwatches"))
+        waitForItemPolished(findChild(page.pickerBar, "inkWidths"))
+        waitForRendering(page.pickerBar)
+    }
+
     function test_colourAndWidth() {
         const page = makePage()
         const host = page.host
         mouseClick(findChild(page.pickerBar, "inkToolMarker"))
         const options = findChild(page.pickerBar, "inkToolOptions")
         verify(options.visible)
-        waitForItemPolished(options)
+        settle(page)
         // Red keeps the marker translucent.
         mouseClick(findChild(page.pickerBar, "inkSwatch3"))
         compare(host.picker.selectedColorIndex, 3)
@@ -113,14 +121,14 @@ TestCase {
         verify(host.drawingTool().startsWith("ink(marker, 35, 0.5"), host.drawingTool())
         // The pen keeps its own colour; a blue pen 8 wide.
         mouseClick(findChild(page.pickerBar, "inkToolPen"))
-        waitForItemPolished(options)
+        settle(page)
         compare(host.picker.selectedColorIndex, 0)
         mouseClick(findChild(page.pickerBar, "inkSwatch2"))
         mouseClick(findChild(page.pickerBar, "inkWidth4"))
         compare(host.drawingTool(), "ink(pen, 8, 1, #ff0a84ff)")
         // The pixel eraser offers widths only.
         mouseClick(findChild(page.pickerBar, "inkToolBitmapEraser"))
-        waitForItemPolished(options)
+        settle(page)
         tryVerify(() => findChild(page.pickerBar, "inkSwatch0") === null)
         mouseClick(findChild(page.pickerBar, "inkWidth2"))
         compare(host.drawingTool(), "pixelEraser(40)")

@@ -102,98 +102,105 @@ Item {
                 }
             }
 
-            // The selected tool's colours, then its widths (on a line of their own when the
-            // colours leave no room).
-            Flow {
+            // The selected tool's colours, and under them its widths.
+            Column {
                 id: options
                 objectName: "inkToolOptions"
                 visible: pickerBar.hasOptions
-                width: tools.width
-                spacing: 4
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 2
 
-                Repeater {
-                    id: swatches
-                    model: pickerBar.picker ? pickerBar.picker.colorChoices : []
-
-                    delegate: Tappable {
-                        id: swatch
-                        required property int index
-                        required property color modelData
-                        readonly property bool chosen: pickerBar.picker !== null
-                            && pickerBar.picker.selectedColorIndex === index
-                        readonly property list<string> names: [qsTr("Black"), qsTr("Grey"), qsTr("Blue"),
-                            qsTr("Red"), qsTr("Green"), qsTr("Yellow"), qsTr("Orange"), qsTr("Purple")]
-
-                        objectName: "inkSwatch" + index
-                        width: 28
-                        height: 36
-                        text: index < names.length ? names[index] : modelData.toString()
-                        Accessible.checkable: true
-                        Accessible.checked: chosen
-
-                        Rectangle {
-                            anchors.centerIn: parent
-                            width: 26
-                            height: 26
-                            radius: 13
-                            color: "transparent"
-                            border.width: swatch.chosen || swatch.visualFocus ? 2 : 0
-                            border.color: Theme.accent
-                        }
-                        Rectangle {
-                            anchors.centerIn: parent
-                            width: 18
-                            height: 18
-                            radius: 9
-                            color: swatch.modelData
-                            border.width: 1
-                            border.color: Qt.rgba(0, 0, 0, 0.15)
-                        }
-                        onClicked: pickerBar.picker.chooseColor(swatch.modelData)
-                    }
-                }
-                Item {
+                Row {
+                    objectName: "inkSwatches"
                     visible: swatches.count > 0
-                    width: 8
-                    height: 36
-                }
-                Repeater {
-                    model: pickerBar.picker ? pickerBar.picker.widthChoices : []
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 4
 
-                    delegate: Tappable {
-                        id: widthChoice
-                        required property int index
-                        required property real modelData
-                        readonly property bool chosen: pickerBar.picker !== null
-                            && pickerBar.picker.selectedWidth === modelData
+                    Repeater {
+                        id: swatches
+                        model: pickerBar.picker ? pickerBar.picker.colorChoices : []
 
-                        objectName: "inkWidth" + index
-                        width: 30
-                        height: 36
-                        text: qsTr("Width %1").arg(modelData)
-                        Accessible.checkable: true
-                        Accessible.checked: chosen
+                        delegate: Tappable {
+                            id: swatch
+                            required property int index
+                            required property color modelData
+                            readonly property bool chosen: pickerBar.picker !== null
+                                && pickerBar.picker.selectedColorIndex === index
+                            readonly property list<string> names: [qsTr("Black"), qsTr("Grey"), qsTr("Blue"),
+                                qsTr("Red"), qsTr("Green"), qsTr("Yellow"), qsTr("Orange"), qsTr("Purple")]
 
-                        Rectangle {
-                            anchors.centerIn: parent
+                            objectName: "inkSwatch" + index
                             width: 28
-                            height: 28
-                            radius: 14
-                            color: widthChoice.chosen ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-                                                      : "transparent"
-                            border.width: widthChoice.visualFocus ? 2 : 0
-                            border.color: Theme.accent
+                            height: 36
+                            text: index < names.length ? names[index] : modelData.toString()
+                            Accessible.checkable: true
+                            Accessible.checked: chosen
+
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 26
+                                height: 26
+                                radius: 13
+                                color: "transparent"
+                                border.width: swatch.chosen || swatch.visualFocus ? 2 : 0
+                                border.color: Theme.accent
+                            }
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 18
+                                height: 18
+                                radius: 9
+                                color: swatch.modelData
+                                border.width: 1
+                                border.color: Qt.rgba(0, 0, 0, 0.15)
+                            }
+                            onClicked: pickerBar.picker.chooseColor(swatch.modelData)
                         }
-                        // A dot as wide as the width, within the button.
-                        Rectangle {
-                            anchors.centerIn: parent
-                            readonly property real size: Math.max(3, Math.min(22, 3 + widthChoice.modelData * 0.6))
-                            width: size
-                            height: size
-                            radius: size / 2
-                            color: Theme.label
                         }
-                        onClicked: pickerBar.picker.chooseWidth(widthChoice.modelData)
+                }
+                Row {
+                    objectName: "inkWidths"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 6
+
+                    Repeater {
+                        model: pickerBar.picker ? pickerBar.picker.widthChoices : []
+
+                        delegate: Tappable {
+                            id: widthChoice
+                            required property int index
+                            required property real modelData
+                            readonly property bool chosen: pickerBar.picker !== null
+                                && pickerBar.picker.selectedWidth === modelData
+
+                            objectName: "inkWidth" + index
+                            width: 30
+                            height: 36
+                            text: qsTr("Width %1").arg(modelData)
+                            Accessible.checkable: true
+                            Accessible.checked: chosen
+
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 28
+                                height: 28
+                                radius: 14
+                                color: widthChoice.chosen ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+                                                          : "transparent"
+                                border.width: widthChoice.visualFocus ? 2 : 0
+                                border.color: Theme.accent
+                            }
+                            // A dot as wide as the width, within the button.
+                            Rectangle {
+                                anchors.centerIn: parent
+                                readonly property real size: Math.max(3, Math.min(22, 3 + widthChoice.modelData * 0.6))
+                                width: size
+                                height: size
+                                radius: size / 2
+                                color: Theme.label
+                            }
+                            onClicked: pickerBar.picker.chooseWidth(widthChoice.modelData)
+                        }
                     }
                 }
             }

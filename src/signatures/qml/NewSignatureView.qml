@@ -82,6 +82,9 @@ FocusScope {
             anchors.centerIn: parent
             width: parent.width - 2 * 100
             horizontalAlignment: Text.AlignHCenter
+            // A long title shrinks a little before it is cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 13
             elide: Text.ElideRight
             text: screen.viewModel ? (screen.classic ? screen.viewModel.classicTitle : screen.viewModel.title) : ""
             color: Theme.label

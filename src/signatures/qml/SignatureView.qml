@@ -168,7 +168,7 @@ FocusScope {
             ScrollBar.vertical: ScrollBar {}
 
             // The pictures are drawn for the rows' picture box at the screen's pixel ratio.
-            readonly property size pictureBox: Qt.size(Math.max(1, width - 2 * 20 - (editing ? 44 : 0)), 112)
+            readonly property size pictureBox: Qt.size(Math.max(1, width - 2 * 20), 112)
             onPictureBoxChanged: list.applyPictureBox()
             Component.onCompleted: list.applyPictureBox()
             function applyPictureBox() {
