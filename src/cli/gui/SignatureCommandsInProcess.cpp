@@ -12,6 +12,7 @@
 #include "signatures/SignaturePicture.h"
 #include "signatures/SignaturePlacement.h"
 #include "signatures/SignatureViewModel.h"
+#include "store/UserMessages.h"
 
 #include <QFileInfo>
 
@@ -86,7 +87,7 @@ private:
 
 int genericFailure(std::ostream& err)
 {
-    return fail(err, L10n::localizedString(genericMessageText));
+    return fail(err, L10n::localizedString(messages::generic));
 }
 
 int list(Library& library, std::ostream& out)
