@@ -1,5 +1,9 @@
 #include "ink/ToolPicker.h"
 
+#include <QMetaEnum>
+
+#include <cmath>
+
 namespace sheaf {
 
 PickerTool PickerTool::inking(PickerInkType type, const QColor& color, double width)
@@ -234,6 +238,133 @@ void ToolPicker::setInterfaceStyle(InterfaceStyle style)
         return;
     m_style = style;
     emit interfaceStyleChanged();
+}
+
+// MARK: - What the picker screen offers
+
+QString ToolPicker::selectedItemName() const
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Item>().valueToKey(int(m_item)));
+}
+
+void ToolPicker::selectItemNamed(const QString& name)
+{
+    bool ok = false;
+    const int value = QMetaEnum::fromType<Item>().keyToValue(name.toLatin1().constData(), &ok);
+    // The custom item is only ever set with a tool of its own.
+    if (ok && Item(value) != Item::custom)
+        setSelectedItem(Item(value));
+}
+
+QColor ToolPicker::selectedColor() const
+{
+    switch (m_item) {
+    case Item::pen:
+        return m_penColor;
+    case Item::marker:
+        return m_markerColor;
+    case Item::pencil:
+        return m_pencilColor;
+    default:
+        return QColor();
+    }
+}
+
+double ToolPicker::selectedWidth() const
+{
+    switch (m_item) {
+    case Item::pen:
+        return m_penWidth;
+    case Item::marker:
+        return m_markerWidth;
+    case Item::pencil:
+        return m_pencilWidth;
+    case Item::bitmapEraser:
+        return m_bitmapEraserWidth;
+    default:
+        return 0;
+    }
+}
+
+QList<QColor> ToolPicker::colorChoices() const
+{
+    if (m_item != Item::pen && m_item != Item::marker && m_item != Item::pencil)
+        return {};
+    return { QColor(Qt::black), QColor(0x3a, 0x3a, 0x3c), QColor(0x0a, 0x84, 0xff), QColor(0xff, 0x3b, 0x30),
+        QColor(0x34, 0xc7, 0x59), QColor(0xff, 0xd9, 0x1a), QColor(0xff, 0x95, 0x00), QColor(0xaf, 0x52, 0xde) };
+}
+
+QList<double> ToolPicker::widthChoices() const
+{
+    switch (m_item) {
+    case Item::pen:
+        return { 1, 2, 3, 5, 8, 12 };
+    case Item::marker:
+        return { 8, 15, 25, 35 };
+    case Item::pencil:
+        return { 1, 2, 4, 6 };
+    case Item::bitmapEraser:
+        return { 10, 20, 40, 60 };
+    default:
+        return {};
+    }
+}
+
+int ToolPicker::selectedColorIndex() const
+{
+    const QColor color = selectedColor();
+    if (!color.isValid())
+        return -1;
+    const QList<QColor> choices = colorChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        if (choices[i].rgb() == color.rgb())
+            return i;
+    }
+    return -1;
+}
+
+void ToolPicker::chooseColor(const QColor& color)
+{
+    if (!color.isValid())
+        return;
+    switch (m_item) {
+    case Item::pen:
+        setPenColor(color);
+        break;
+    case Item::marker: {
+        QColor translucent = color;
+        translucent.setAlphaF(m_markerColor.alphaF());
+        setMarkerColor(translucent);
+        break;
+    }
+    case Item::pencil:
+        setPencilColor(color);
+        break;
+    default:
+        break;
+    }
+}
+
+void ToolPicker::chooseWidth(double width)
+{
+    if (!std::isfinite(width) || width <= 0)
+        return;
+    switch (m_item) {
+    case Item::pen:
+        setPenWidth(width);
+        break;
+    case Item::marker:
+        setMarkerWidth(width);
+        break;
+    case Item::pencil:
+        setPencilWidth(width);
+        break;
+    case Item::bitmapEraser:
+        setBitmapEraserWidth(width);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace sheaf

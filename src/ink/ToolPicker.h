@@ -11,7 +11,9 @@
 // reports an unsupported tool and resets the picker to the black pen. Main thread only.
 
 #include <QColor>
+#include <QList>
 #include <QObject>
+#include <QString>
 
 namespace sheaf {
 
@@ -59,6 +61,18 @@ class ToolPicker : public QObject {
     Q_OBJECT
     Q_PROPERTY(Item selectedItem READ selectedItem WRITE setSelectedItem NOTIFY selectedItemChanged)
     Q_PROPERTY(bool rulerItemSelected READ isRulerItemSelected NOTIFY selectedItemChanged)
+    // The selected item by its name ("pen", "marker", "pencil", "vectorEraser", "bitmapEraser",
+    // "lasso", "ruler", "custom"); writing an unknown name changes nothing.
+    Q_PROPERTY(QString selectedItemName READ selectedItemName WRITE selectItemNamed NOTIFY selectedItemChanged)
+    // What the picker screen offers for the selected item: the colour of a pen, marker or pencil
+    // (invalid for other items), the width of those and of the bitmap eraser (0 for others), the
+    // colours and widths to choose from (none where the item has no such setting), and which of
+    // the colours is the item's (-1 for none; the marker's translucency is not compared).
+    Q_PROPERTY(QColor selectedColor READ selectedColor NOTIFY selectedToolChanged)
+    Q_PROPERTY(double selectedWidth READ selectedWidth NOTIFY selectedToolChanged)
+    Q_PROPERTY(QList<QColor> colorChoices READ colorChoices NOTIFY selectedItemChanged)
+    Q_PROPERTY(QList<double> widthChoices READ widthChoices NOTIFY selectedItemChanged)
+    Q_PROPERTY(int selectedColorIndex READ selectedColorIndex NOTIFY selectedToolChanged)
     Q_PROPERTY(QColor penColor READ penColor WRITE setPenColor NOTIFY penChanged)
     Q_PROPERTY(double penWidth READ penWidth WRITE setPenWidth NOTIFY penChanged)
     Q_PROPERTY(QColor markerColor READ markerColor WRITE setMarkerColor NOTIFY markerChanged)
@@ -100,6 +114,21 @@ public:
     Item selectedItem() const { return m_item; }
     void setSelectedItem(Item item);
     bool isRulerItemSelected() const { return m_item == Item::ruler; }
+
+    QString selectedItemName() const;
+    void selectItemNamed(const QString& name);
+
+    QColor selectedColor() const;
+    double selectedWidth() const;
+    QList<QColor> colorChoices() const;
+    QList<double> widthChoices() const;
+    int selectedColorIndex() const;
+    // Gives the selected pen or pencil this colour, the marker this colour at the marker's own
+    // translucency; nothing for other items.
+    Q_INVOKABLE void chooseColor(const QColor& color);
+    // Gives the selected pen, marker, pencil or bitmap eraser this width (positive, finite);
+    // nothing for other items.
+    Q_INVOKABLE void chooseWidth(double width);
 
     // The selected tool. With the ruler item selected, the tool that was selected before it.
     PickerTool selectedTool() const;

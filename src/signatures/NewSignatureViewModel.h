@@ -27,10 +27,14 @@ public:
 class NewSignatureViewModel : public QObject, public NewSignatureViewModelDataSourceable {
     Q_OBJECT
     Q_PROPERTY(QString id READ id CONSTANT)
-    Q_PROPERTY(SignatureCanvasModel* canvas READ canvas CONSTANT)
-    // The screen's title in the application's visual style.
+    Q_PROPERTY(sheaf::SignatureCanvasModel* canvas READ canvas CONSTANT)
+    // The screen's title in the application's visual style, and in the classic one (the viewer's
+    // classic toolbar layout).
     Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString classicTitle READ classicTitle CONSTANT)
+    // The alert the screen shows while hasAlert is true; dismissAlert() once it has closed.
     Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
     // The screen must close itself: the signature was stored, or there was nothing to store.
     Q_PROPERTY(bool shouldDismiss READ shouldDismiss NOTIFY shouldDismissChanged)
 
@@ -42,6 +46,7 @@ public:
     QString id() const { return m_id; }
     SignatureCanvasModel* canvas() { return &m_canvas; }
     QString title() const { return title(AlertStyle::VisualStyle::current); }
+    QString classicTitle() const { return title(AlertStyle::VisualStyle::classic); }
     // "Signature" in the current style, "Add new signature" in the classic one.
     static QString title(AlertStyle::VisualStyle style);
 
@@ -49,6 +54,8 @@ public:
     void setAlertStyle(std::optional<AlertStyle> style);
     QVariant alertVariant() const;
     void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alertStyle.has_value(); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
     bool shouldDismiss() const { return m_shouldDismiss; }
 
     // Stores canvas's drawing (its finished strokes) under id, replacing what an earlier save of

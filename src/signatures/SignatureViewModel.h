@@ -83,8 +83,10 @@ class SignatureViewModel : public QObject, public SignatureViewModelDataSourceab
     Q_PROPERTY(bool isNewSignatureShowing READ isNewSignatureShowing WRITE setNewSignatureShowing NOTIFY
             newSignatureShowingChanged)
     // The capture screen's view-model while it is shown; null otherwise.
-    Q_PROPERTY(NewSignatureViewModel* newSignature READ newSignature NOTIFY newSignatureShowingChanged)
+    Q_PROPERTY(sheaf::NewSignatureViewModel* newSignature READ newSignature NOTIFY newSignatureShowingChanged)
+    // The alert the chooser shows while hasAlert is true; dismissAlert() once it has closed.
     Q_PROPERTY(QVariant alert READ alertVariant WRITE setAlertVariant NOTIFY alertStyleChanged)
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertStyleChanged)
     // The box a row's picture is fitted into, in points, and the screen's pixels a point: the
     // pictures are drawn for them. The chooser sets both from its rows; no picture is drawn while
     // the box is empty (as it is at first).
@@ -125,6 +127,8 @@ public:
     void setAlertStyle(std::optional<AlertStyle> style);
     QVariant alertVariant() const;
     void setAlertVariant(const QVariant& value);
+    bool hasAlert() const { return m_alertStyle.has_value(); }
+    Q_INVOKABLE void dismissAlert() { setAlertStyle(std::nullopt); }
 
     QSizeF pictureBox() const { return m_pictureBox; }
     void setPictureBox(const QSizeF& box);

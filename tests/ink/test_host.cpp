@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace sheaf;
 using namespace inktest;
 
@@ -268,6 +270,57 @@ private slots:
         picker.setSelectedItem(ToolPicker::Item::bitmapEraser);
         QVERIFY(picker.setProperty("bitmapEraserWidth", 0.0));
         QCOMPARE(PDFKitView::toolFromPicker(picker)->description(), QStringLiteral("pixelEraser(20)"));
+    }
+
+    // What the picker screen reads and writes: items by name, the selected item's colour and
+    // width, and choices that only apply where the item has such a setting.
+    void pickerChoices()
+    {
+        ToolPicker picker;
+        QCOMPARE(picker.property("selectedItemName").toString(), QStringLiteral("pen"));
+        QCOMPARE(picker.selectedColorIndex(), 0);
+        QVERIFY(picker.setProperty("selectedItemName", QStringLiteral("marker")));
+        QCOMPARE(picker.selectedItem(), ToolPicker::Item::marker);
+        // Unknown names and the custom item change nothing.
+        picker.selectItemNamed(QStringLiteral("brush"));
+        picker.selectItemNamed(QStringLiteral("custom"));
+        QCOMPARE(picker.selectedItem(), ToolPicker::Item::marker);
+
+        const double alpha = picker.markerColor().alphaF();
+        picker.chooseColor(QColor(0x0a, 0x84, 0xff));
+        QCOMPARE(picker.markerColor().rgb(), QColor(0x0a, 0x84, 0xff).rgb());
+        QCOMPARE(picker.markerColor().alphaF(), alpha);
+        QCOMPARE(picker.selectedColorIndex(), 2);
+        picker.chooseWidth(std::numeric_limits<double>::quiet_NaN());
+        picker.chooseWidth(-3);
+        picker.chooseWidth(0);
+        QCOMPARE(picker.markerWidth(), ToolPicker::defaultMarkerWidth);
+        picker.chooseWidth(25);
+        QCOMPARE(picker.selectedTool(), PickerTool::inking(PickerInkType::marker, picker.markerColor(), 25));
+        QCOMPARE(picker.penColor(), QColor(Qt::black));
+
+        // A colour of none of the swatches.
+        picker.setSelectedItem(ToolPicker::Item::pencil);
+        picker.chooseColor(QColor(1, 2, 3));
+        QCOMPARE(picker.selectedColorIndex(), -1);
+
+        picker.setSelectedItem(ToolPicker::Item::bitmapEraser);
+        QVERIFY(picker.colorChoices().isEmpty());
+        QVERIFY(!picker.widthChoices().isEmpty());
+        picker.chooseColor(Qt::red);
+        picker.chooseWidth(40);
+        QCOMPARE(picker.bitmapEraserWidth(), 40.0);
+        QCOMPARE(picker.selectedWidth(), 40.0);
+
+        for (auto item : { ToolPicker::Item::vectorEraser, ToolPicker::Item::lasso }) {
+            picker.setSelectedItem(item);
+            QVERIFY(picker.colorChoices().isEmpty());
+            QVERIFY(picker.widthChoices().isEmpty());
+            QVERIFY(!picker.selectedColor().isValid());
+            QCOMPARE(picker.selectedColorIndex(), -1);
+            picker.chooseWidth(12);
+            QCOMPARE(picker.selectedTool().width, 0.0);
+        }
     }
 
     // Creating and making the host: the black pen in the picker and in the engine, the PDF view

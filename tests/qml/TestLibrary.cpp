@@ -7,6 +7,7 @@
 #include "browser/DocumentsViewModel.h"
 #include "browser/FolderSelectionListViewModel.h"
 #include "browser/RecentlyDeletedViewModel.h"
+#include "platform/drawing/Drawing.h"
 #include "platform/pdf/PDFDocument.h"
 #include "viewer/PDFViewModel.h"
 #include "viewer/qml/DocumentPrinter.h"
@@ -19,6 +20,12 @@
 #include <QPrinter>
 #include <QQmlEngine>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sheaf {
 
 TestLibrary::TestLibrary(QObject* parent)
@@ -29,6 +36,7 @@ TestLibrary::TestLibrary(QObject* parent)
 
 TestLibrary::~TestLibrary()
 {
+    setSignaturesReadOnly(false);
     ViewerSession::uninstallServices();
     m_work.reset();
     m_objects.clear();
@@ -40,11 +48,15 @@ void TestLibrary::reset()
     m_work.reset();
     QCoreApplication::processEvents();
     m_objects.clear();
+    m_chosenSignatures.clear();
+    setSignaturesReadOnly(false);
     m_manager.reset();
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("SHEAF_HOME", m_home->path().toUtf8());
     m_work = std::make_unique<BackgroundWork>();
     m_manager = std::make_unique<PDFFileManager>(m_home->path(), nullptr, m_work->pool());
+    // Signature files are read back as drawings, as the application's container sets it up.
+    m_manager->setDrawingValidator([](const QByteArray& data) { return Drawing::fromData(data).has_value(); });
     m_work->setImportsRunningHandler(
         [manager = m_manager.get()](bool running) { manager->setImportIsLoading(running); });
     m_tracker = std::make_shared<RecordingTracker>();
@@ -222,6 +234,50 @@ MoveToFolderSelectionListViewModel* TestLibrary::moveViewModel(const QStringList
 CopyToFolderSelectionListViewModel* TestLibrary::copyViewModel(const QStringList& relativeItems)
 {
     return keep(std::make_unique<CopyToFolderSelectionListViewModel>(urls(relativeItems), services()));
+}
+
+SignatureViewModel* TestLibrary::signatureViewModel()
+{
+    return keep(std::make_unique<SignatureViewModel>(
+        m_manager.get(), [this](const Signature& signature) { m_chosenSignatures.append(signature.id); }));
+}
+
+QStringList TestLibrary::signatureFiles() const
+{
+    QStringList names = QDir(m_home->path() + QStringLiteral("/.signatures"))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// The folder made read-only and, for root, immutable (so that not even root can write in it).
+bool TestLibrary::setSignaturesReadOnly(bool readOnly)
+{
+    if (!m_home || readOnly == m_signaturesReadOnly)
+        return true;
+    const QString folder = m_home->path() + QStringLiteral("/.signatures");
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    // The mode of an immutable folder cannot change: it is made read-only before the flag is set
+    // and writable after the flag is cleared.
+    bool done = !readOnly || ::chmod(path.constData(), 0555) == 0;
+    if (::geteuid() == 0) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            done = false;
+        } else {
+            flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && done;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!readOnly)
+        done = ::chmod(path.constData(), 0755) == 0 && done;
+    m_signaturesReadOnly = readOnly;
+    return done;
 }
 
 QStringList TestLibrary::events() const

@@ -10,6 +10,7 @@
 #include "browser/FolderSelectionListViewModel.h"
 #include "browser/HomeViewModel.h"
 #include "browser/RecentlyDeletedViewModel.h"
+#include "signatures/SignatureViewModel.h"
 #include "store/PDFFileManager.h"
 #include "store/ThumbnailCacheManager.h"
 
@@ -54,6 +55,15 @@ public:
     Q_INVOKABLE sheaf::MoveToFolderSelectionListViewModel* moveViewModel(const QStringList& relativeItems);
     Q_INVOKABLE sheaf::CopyToFolderSelectionListViewModel* copyViewModel(const QStringList& relativeItems);
 
+    // The signature chooser's view-model over the library's signatures folder; chosenSignatures()
+    // lists the ids its rows handed over, in order.
+    Q_INVOKABLE sheaf::SignatureViewModel* signatureViewModel();
+    Q_INVOKABLE QStringList chosenSignatures() const { return m_chosenSignatures; }
+    // The names of the files in the signatures folder, sorted.
+    Q_INVOKABLE QStringList signatureFiles() const;
+    // Makes the signatures folder (created if missing) read-only, root included, or writable again.
+    Q_INVOKABLE bool setSignaturesReadOnly(bool readOnly);
+
     // The analytics events recorded since the last reset, by name.
     Q_INVOKABLE QStringList events() const;
 
@@ -93,6 +103,8 @@ private:
     std::shared_ptr<ThumbnailCacheManager> m_cache;
     std::shared_ptr<ThumbnailGenerator> m_generator;
     std::vector<std::unique_ptr<QObject>> m_objects;
+    QStringList m_chosenSignatures;
+    bool m_signaturesReadOnly = false;
 };
 
 } // namespace sheaf

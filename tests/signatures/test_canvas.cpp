@@ -4,9 +4,8 @@
 #include "SignatureTestSupport.h"
 
 #include "signatures/NewSignatureViewModel.h"
+#include "signatures/qml/SignatureCanvasItem.h"
 #include "signatures/SignatureCanvas.h"
-#include "signatures/SignatureCanvasItem.h"
-#include "signatures/SignatureQmlTypes.h"
 
 #include <QPointingDevice>
 #include <QQmlComponent>
@@ -166,8 +165,8 @@ private slots:
         QVERIFY(isInk(w.pixel(live, 120, 60)));
         QTest::mouseRelease(&w.window, Qt::LeftButton, {}, CanvasWindow::at(220, 60));
         QCOMPARE(w.model.strokeCount(), 1);
-        QCOMPARE(locations(w.model.drawing().strokes()[0]),
-            (std::vector<QPointF> { { 40, 60 }, { 120, 60 }, { 220, 60 } }));
+        QCOMPARE(
+            locations(w.model.drawing().strokes()[0]), (std::vector<QPointF> { { 40, 60 }, { 120, 60 }, { 220, 60 } }));
 
         QImage shown = w.grab();
         for (int x : { 40, 100, 170, 220 })
@@ -226,8 +225,8 @@ private slots:
         CanvasWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
         const QPointingDevice stylus(QStringLiteral("test stylus"), 4242, QInputDevice::DeviceType::Stylus,
-            QPointingDevice::PointerType::Pen,
-            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+            QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+            1, 3);
         auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
             const QPointF local(at);
             QMouseEvent event(type, local, local, w.window.mapToGlobal(local), Qt::LeftButton, buttons, {},
@@ -263,16 +262,16 @@ private slots:
         QCOMPARE(other.strokeCount(), 1);
     }
 
-    // The screens reach the surface and the capture view-model's canvas from QML once the types
-    // are registered: a canvas bound to the view-model's draws into it.
+    // The screens reach the surface and the capture view-model's canvas from the Sheaf.Signatures
+    // module: a canvas bound to the view-model's draws into it.
     void fromQml()
     {
-        registerSignatureQmlTypes("SheafSignaturesTest");
         QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
         NewSignatureViewModel capture(nullptr, makeSignatureId());
         engine.rootContext()->setContextProperty(QStringLiteral("capture"), &capture);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport SheafSignaturesTest 1.0\n"
+        component.setData("import QtQuick\nimport Sheaf.Signatures\n"
                           "Window { width: 320; height: 200; visible: true\n"
                           "  property alias surface: surface\n"
                           "  SignatureCanvas { id: surface; objectName: \"surface\"; anchors.fill: parent;"

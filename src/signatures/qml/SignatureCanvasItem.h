@@ -13,11 +13,13 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace sheaf {
 
 class SignatureCanvasItem : public QQuickItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(SignatureCanvas)
     Q_PROPERTY(sheaf::SignatureCanvasModel* canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
 
 public:

@@ -1,4 +1,4 @@
-#include "signatures/SignatureCanvasItem.h"
+#include "signatures/qml/SignatureCanvasItem.h"
 
 #include <QPainter>
 #include <QPointingDevice>
