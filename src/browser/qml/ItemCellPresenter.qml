@@ -104,7 +104,8 @@ Item {
             if (owner && !owner.hasAlert && shown && shown.chosenButton < 0 && shown.visible)
                 shown.close()
         }
-        owner.alertStyleChanged.connect(followOwner)
+        if (owner.alertStyleChanged)
+            owner.alertStyleChanged.connect(followOwner)
         alertLoader.item.closed.connect(() => {
             // (An owner that has gone since, a deleted item's cell, has nothing left to leave.)
             if (owner && owner.alertStyleChanged)

@@ -84,7 +84,7 @@ Popup {
                         Layout.fillWidth: true
                         text: copyRow.modelData.value
                         color: Theme.label
-                        wrapMode: Text.WrapAnywhere
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         maximumLineCount: 4
                         elide: Text.ElideRight
                         textFormat: Text.PlainText

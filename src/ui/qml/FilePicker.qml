@@ -314,7 +314,7 @@ Popup {
                         visible: picker.showsDates
                         Layout.preferredWidth: 130
                         Layout.minimumWidth: 130
-                        text: Qt.formatDateTime(row.fileModified, Locale.ShortFormat)
+                        text: row.fileModified ? row.fileModified.toLocaleString(Qt.locale(), Locale.ShortFormat) : ""
                         color: Theme.secondaryLabel
                         font.pixelSize: 13
                         elide: Text.ElideRight
