@@ -219,7 +219,7 @@ Popup {
                 }
                 Label {
                     visible: picker.showsDates
-                    Layout.preferredWidth: 130
+                    Layout.preferredWidth: 150
                     text: qsTr("Date Modified")
                     color: Theme.secondaryLabel
                     font.pixelSize: 12
@@ -312,8 +312,8 @@ Popup {
                     Label {
                         objectName: "pickerDate"
                         visible: picker.showsDates
-                        Layout.preferredWidth: 130
-                        Layout.minimumWidth: 130
+                        Layout.preferredWidth: 150
+                        Layout.minimumWidth: 150
                         text: row.fileModified ? row.fileModified.toLocaleString(Qt.locale(), Locale.ShortFormat) : ""
                         color: Theme.secondaryLabel
                         font.pixelSize: 13
