@@ -40,6 +40,13 @@ AlertStyle AlertStyle::importError(const std::exception& error)
     return importError(QString::fromUtf8(error.what()));
 }
 
+AlertStyle AlertStyle::invalidName(const char* message)
+{
+    AlertStyle style(Kind::invalidName);
+    style.m_description = QString::fromUtf8(message);
+    return style;
+}
+
 AlertStyle AlertStyle::deleteConfirmation(std::function<void()> action)
 {
     AlertStyle style(Kind::deleteConfirmation);
@@ -66,6 +73,8 @@ QString AlertStyle::message(VisualStyle style) const
         return L10n::localizedString(messages::sameName);
     case Kind::generic:
         return L10n::localizedString(messages::generic);
+    case Kind::invalidName:
+        return L10n::localizedString(m_description);
     }
     return {};
 }

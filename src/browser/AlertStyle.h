@@ -55,6 +55,8 @@ public:
         renameErrorFolder,
         createFolderError,
         generic,
+        // A name no item can have ("..", "a/b", too long), with what is wrong with it.
+        invalidName,
     };
     Q_ENUM(Kind)
 
@@ -78,9 +80,11 @@ public:
     static AlertStyle renameErrorFolder() { return AlertStyle(Kind::renameErrorFolder); }
     static AlertStyle createFolderError() { return AlertStyle(Kind::createFolderError); }
     static AlertStyle generic() { return AlertStyle(Kind::generic); }
+    // message is the key of the text that says what is wrong with the name.
+    static AlertStyle invalidName(const char* message);
 
     Kind kind() const { return m_kind; }
-    // The import error's text; empty for every other case.
+    // The import error's text (the invalid name's message key); empty for every other case.
     QString description() const { return m_description; }
     // The delete confirmation's action; empty for every other case.
     const std::function<void()>& action() const { return m_action; }

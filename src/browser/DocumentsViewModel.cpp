@@ -1,6 +1,7 @@
 #include "browser/DocumentsViewModel.h"
 
 #include "browser/FolderSelectionListViewModel.h"
+#include "browser/ItemNames.h"
 #include "browser/RecentlyDeletedViewModel.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
@@ -161,8 +162,14 @@ void DocumentsViewModel::createFolder(const std::optional<QString>& name)
 {
     if (!name)
         return;
+    // Trimmed as a rename trims, so " Work " is not made beside "Work".
+    const QString folder = itemNames::folderName(*name);
+    if (const auto problem = itemNames::problem(folder)) {
+        setAlertStyle(AlertStyle::invalidName(*problem));
+        return;
+    }
     try {
-        m_services.manager->createFolder(*name, m_localDirectory, true);
+        m_services.manager->createFolder(folder, m_localDirectory, true);
     } catch (const std::exception& error) {
         setAlertStyle(isNameFailure(error) ? AlertStyle::renameErrorFolder() : AlertStyle::generic());
         return;
@@ -282,7 +289,22 @@ void DocumentsViewModel::enterSelectionMode()
 
 void DocumentsViewModel::exitSelectionMode()
 {
+    // A delete confirmation asks about the selection that ends here: it goes with it, unanswered.
+    if (m_alerts.current() && m_alerts.current()->kind() == AlertStyle::Kind::deleteConfirmation)
+        dismissAlert();
     setEditProperties(EditProperties {});
+}
+
+void DocumentsViewModel::selectAll()
+{
+    if (!m_editProperties.isEditing)
+        return;
+    EditProperties properties { {}, true };
+    for (int row = 0; row < m_items->count(); ++row) {
+        if (ItemCellViewModel* cell = m_items->cellAt(row))
+            properties.selection.append(cell->url());
+    }
+    setEditProperties(std::move(properties));
 }
 
 bool DocumentsViewModel::tapItem(int row, bool isBlockingNavigation)

@@ -115,6 +115,8 @@ public:
     QList<QUrl> selection() const { return m_editProperties.selection; }
     // The screen leaves selection mode itself.
     Q_INVOKABLE void exitSelectionMode();
+    // While selecting: selects every item listed (the search's matches while searching).
+    Q_INVOKABLE void selectAll();
     bool animationsEnabled() const { return m_animationsEnabled; }
 
     UserStylePreferences userStylePreferences() const override { return m_preferences; }

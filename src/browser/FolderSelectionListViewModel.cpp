@@ -1,5 +1,6 @@
 #include "browser/FolderSelectionListViewModel.h"
 
+#include "browser/ItemNames.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
 
@@ -237,9 +238,14 @@ void BaseFolderSelectionListViewModel::createFolder(const std::optional<QString>
 {
     if (!name || !m_lastSelectedNewFolderURL)
         return;
+    const QString folder = itemNames::folderName(*name);
+    if (const auto problem = itemNames::problem(folder)) {
+        setAlertStyle(AlertStyle::invalidName(*problem));
+        return;
+    }
     try {
         m_services.manager->createFolder(
-            *name, DirectoryURL(deletingLastPathComponent(*m_lastSelectedNewFolderURL), m_services.manager), false);
+            folder, DirectoryURL(deletingLastPathComponent(*m_lastSelectedNewFolderURL), m_services.manager), false);
     } catch (const std::exception& error) {
         setAlertStyle(isNameFailure(error) ? AlertStyle::createFolderError() : AlertStyle::generic());
         return;

@@ -1,6 +1,7 @@
 #include "browser/ItemCellViewModel.h"
 
 #include "browser/FolderSelectionListViewModel.h"
+#include "browser/ItemNames.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/l10n/L10n.h"
 #include "platform/pdf/PDFDocument.h"
@@ -260,8 +261,15 @@ void ItemCellViewModel::rename(const std::optional<QString>& name)
 {
     if (!name)
         return;
+    // A document's ".pdf" is added by the library: one typed at the end is not doubled.
+    const bool isDocument = std::holds_alternative<PDFURL>(m_item);
+    const QString newName = isDocument ? itemNames::documentBaseName(*name) : itemNames::folderName(*name);
+    if (const auto problem = itemNames::problem(newName, isDocument ? QStringLiteral("pdf") : QString())) {
+        setAlertStyle(AlertStyle::invalidName(*problem));
+        return;
+    }
     try {
-        m_services.manager->renameItem(url(), *name);
+        m_services.manager->renameItem(url(), newName);
     } catch (const std::exception& error) {
         if (!isNameFailure(error))
             setAlertStyle(AlertStyle::generic());

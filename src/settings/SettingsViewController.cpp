@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 namespace sheaf {
@@ -79,9 +81,11 @@ QVariantList SettingsViewController::setupDataSource() const
             { QStringLiteral("value"), value } };
     };
     QVariantList sections;
+    QVariantMap appIconRow = row(QStringLiteral("appIcon"), L10n::localizedString("App icon"),
+        QStringLiteral("appicon"), QStringLiteral("disclosure"));
+    appIconRow.insert(QStringLiteral("image"), currentAppIcon());
     sections.append(QVariantMap { { QStringLiteral("rows"),
-        QVariantList { row(QStringLiteral("appIcon"), L10n::localizedString("App icon"), QStringLiteral("appicon"),
-                           QStringLiteral("disclosure")),
+        QVariantList { appIconRow,
             row(QStringLiteral("classicViewerToolbar"), L10n::localizedString("Classic viewer toolbar"),
                 QStringLiteral("toolbar"), QStringLiteral("switch"), classicViewerToolbar()) } } });
 
@@ -160,8 +164,10 @@ void SettingsViewController::chooseAppIcon(const QString& name)
     const QString before = currentAppIcon();
     AppIcons::setAlternateIconName(
         AppIcons::alternateIconNames().contains(name) ? std::optional<QString>(name) : std::nullopt);
-    if (currentAppIcon() != before)
+    if (currentAppIcon() != before) {
         emit currentAppIconChanged();
+        emit sectionsChanged();
+    }
 }
 
 bool SettingsViewController::analyticsConsent() const
@@ -194,14 +200,36 @@ void SettingsViewController::shareApplication()
 
 void SettingsViewController::copyShareText()
 {
+    copyText(shareText());
+}
+
+void SettingsViewController::copyText(const QString& text)
+{
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        app->clipboard()->setText(shareText());
+        app->clipboard()->setText(text);
 }
 
 void SettingsViewController::sendShareTextByMail()
 {
     const QByteArray body = QUrl::toPercentEncoding(shareText());
-    QDesktopServices::openUrl(QUrl::fromEncoded("mailto:?body=" + body, QUrl::StrictMode));
+    if (!openMail(QUrl::fromEncoded("mailto:?body=" + body, QUrl::StrictMode)))
+        emit mailUnavailable(QString(), QString(), shareText());
+}
+
+bool SettingsViewController::openMail(const QUrl& url)
+{
+    // Where the desktop tells which program takes mail links, a machine without one is known
+    // before the link is handed on (the opener would start and fail out of sight).
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!query.isEmpty()) {
+        QProcess process;
+        process.start(
+            query, { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto") });
+        if (process.waitForFinished(3000) && process.exitStatus() == QProcess::NormalExit
+            && process.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 QString SettingsViewController::supportMailBody(
@@ -227,7 +255,10 @@ QUrl SettingsViewController::supportMailURL() const
 
 void SettingsViewController::writeToSupport()
 {
-    QDesktopServices::openUrl(supportMailURL());
+    if (!openMail(supportMailURL())) {
+        emit mailUnavailable(dictionaryText(BuildConfiguration::supportAddressKey), supportSubject,
+            supportMailBody(systemVersion(), deviceModel(), applicationVersion()));
+    }
 }
 
 QString SettingsViewController::systemVersion()

@@ -64,6 +64,7 @@ public:
 
     // The sections in order: [{ "rows": [{ "id", "kind", "title", "symbol", "accessory", "value" }] }].
     // "id" is "appIcon" or the row kind's name; "accessory" is "disclosure", "switch" or "value".
+    // The "App icon" row's "image" names the icon in use; the sections change when it does.
     QVariantList setupDataSource() const;
     Q_INVOKABLE void selectRow(const QString& id);
 
@@ -87,6 +88,11 @@ public:
     Q_INVOKABLE void sendShareTextByMail();
 
     Q_INVOKABLE void writeToSupport();
+    // Puts text on the clipboard (the mail sheet's Copy buttons).
+    Q_INVOKABLE void copyText(const QString& text);
+    // Hands a mail to the mail program; false when there is none to take it (no handler of mail
+    // links, or the system refused the link).
+    static bool openMail(const QUrl& url);
     // The support mail for this system, device and version.
     QUrl supportMailURL() const;
     // "System: <system version> <device model> \n <application version>\n".
@@ -106,6 +112,9 @@ signals:
     void classicViewerToolbarChanged();
     void iconChooserRequested();
     void shareSheetRequested(const QString& text);
+    // A mail could not be handed to a mail program: the screen offers what it would have held to
+    // copy (address and subject may be empty).
+    void mailUnavailable(const QString& address, const QString& subject, const QString& body);
     void closeRequested();
 };
 

@@ -227,6 +227,45 @@ private slots:
         QCOMPARE(lib.events(), QStringList({ "Folder_Create" }));
     }
 
+    // A new folder's name is trimmed as a rename trims it; one no folder can have says why.
+    void folderNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("tree"); // the library afterwards ("Work" is there before)
+        QTest::addColumn<QString>("message"); // the alert's message; empty: none
+        const QString sameName = "An item with the same name already exists in this location";
+        QTest::newRow("new name, spaces") << " Plans \n" << QStringList({ "Plans/", "Work/" }) << "";
+        QTest::newRow("taken once trimmed") << " Work " << QStringList({ "Work/" }) << sameName;
+        QTest::newRow("..") << ".." << QStringList({ "Work/" })
+                            << "The names “.” and “..” are reserved. Please choose another name.";
+        QTest::newRow("a/b") << "a/b" << QStringList({ "Work/" })
+                             << "A name cannot contain “/”. Please choose another name.";
+        QTest::newRow("256 bytes") << QString(256, 'x') << QStringList({ "Work/" })
+                                   << "This name is too long. Please choose a shorter name.";
+        QTest::newRow("255 bytes") << QString(255, 'x') << QStringList({ "Work/", QString(255, 'x') + "/" }) << "";
+    }
+    void folderNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, message);
+        Library& lib = *m_library;
+        lib.mkdir("Work/");
+        auto vm = root();
+        vm->requestFolderCreation();
+        vm->createFolderNamed(typed);
+        QStringList found = storetest::tree(lib.root());
+        found.sort();
+        QCOMPARE(found, tree);
+        if (message.isEmpty()) {
+            QVERIFY(!vm->alertStyle());
+        } else {
+            QVERIFY(vm->alertStyle());
+            QCOMPARE(vm->alertStyle()->title(), QString("Error"));
+            QCOMPARE(vm->alertStyle()->message(), message);
+        }
+    }
+
     // Three selected, one already gone: the other two go to Recently deleted, the mode ends, and
     // the one that failed is reported once the confirmation has closed.
     void deleteSelectionWithOneGone()

@@ -181,7 +181,7 @@ private slots:
         picker->createFolder(QString("B"));
         QCOMPARE(picker->alertStyle()->kind(), AlertStyle::Kind::createFolderError);
         picker->createFolder(std::nullopt);
-        picker->createFolder(QString("Aa"));
+        picker->createFolder(QString(" Aa\n")); // trimmed, as a rename trims
         QVERIFY(lib.exists("A/Aa"));
         QCOMPARE(describe(*picker).mid(1, 4), QStringList({ "A", "  Aa", "    New folder", "  B" }));
         QCOMPARE(picker->selectedItem()->id, d.id);

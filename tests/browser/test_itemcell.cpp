@@ -205,12 +205,45 @@ private slots:
         QTest::addColumn<QString>("expected"); // what exists afterwards
         QTest::addColumn<int>("alert"); // -1 none
         QTest::addColumn<QString>("event");
-        QTest::newRow("document") << "A.pdf" << QVariant("B") << "B.pdf" << -1 << "File_Rename_Out";
-        QTest::newRow("folder") << "F/" << QVariant("G") << "G" << -1 << "Folder_Rename";
-        QTest::newRow("no text") << "A.pdf" << QVariant() << "A.pdf" << -1 << "";
+        QTest::addColumn<QString>("message"); // the alert's message, when it says what is wrong
+        QTest::newRow("document") << "A.pdf" << QVariant("B") << "B.pdf" << -1 << "File_Rename_Out"
+                                  << "";
+        QTest::newRow("folder") << "F/" << QVariant("G") << "G" << -1 << "Folder_Rename"
+                                << "";
+        QTest::newRow("no text") << "A.pdf" << QVariant() << "A.pdf" << -1 << ""
+                                 << "";
         QTest::newRow("taken document name")
-            << "A.pdf" << QVariant("Taken") << "A.pdf" << int(AlertStyle::Kind::renameErrorFile) << "";
-        QTest::newRow("zip") << "a.zip" << QVariant("b") << "a.zip" << int(AlertStyle::Kind::renameErrorFolder) << "";
+            << "A.pdf" << QVariant("Taken") << "A.pdf" << int(AlertStyle::Kind::renameErrorFile) << ""
+            << "";
+        QTest::newRow("taken, typed with .pdf")
+            << "A.pdf" << QVariant("Taken.pdf") << "A.pdf" << int(AlertStyle::Kind::renameErrorFile) << ""
+            << "";
+        QTest::newRow("zip") << "a.zip" << QVariant("b") << "a.zip" << int(AlertStyle::Kind::renameErrorFolder) << ""
+                             << "";
+        // A typed ".pdf" is not doubled, in any case; a folder keeps what was typed.
+        QTest::newRow("typed .pdf") << "A.pdf" << QVariant("report.pdf") << "report.pdf" << -1 << "File_Rename_Out"
+                                    << "";
+        QTest::newRow("typed .PDF, spaces")
+            << "A.pdf" << QVariant(" report.PDF \n") << "report.pdf" << -1 << "File_Rename_Out"
+            << "";
+        QTest::newRow("only .pdf") << "A.pdf" << QVariant(".pdf") << ".pdf.pdf" << -1 << "File_Rename_Out"
+                                   << "";
+        QTest::newRow("folder named .pdf") << "F/" << QVariant("Old.pdf") << "Old.pdf" << -1 << "Folder_Rename"
+                                           << "";
+        QTest::newRow("longest document name")
+            << "A.pdf" << QVariant(QString(251, 'x')) << QString(251, 'x') + ".pdf" << -1 << "File_Rename_Out"
+            << "";
+        // Names no item can have say what is wrong with them.
+        const QString dots = "The names “.” and “..” are reserved. Please choose another name.";
+        const QString slash = "A name cannot contain “/”. Please choose another name.";
+        const QString tooLong = "This name is too long. Please choose a shorter name.";
+        QTest::newRow("..") << "F/" << QVariant("..") << "F" << -2 << "" << dots;
+        QTest::newRow(". document") << "A.pdf" << QVariant(" . ") << "A.pdf" << -2 << "" << dots;
+        QTest::newRow("a/b") << "A.pdf" << QVariant("a/b") << "A.pdf" << -2 << "" << slash;
+        QTest::newRow("folder a/b") << "F/" << QVariant("a/b") << "F" << -2 << "" << slash;
+        QTest::newRow("256 bytes with .pdf")
+            << "A.pdf" << QVariant(QString(252, 'x')) << "A.pdf" << -2 << "" << tooLong;
+        QTest::newRow("two-byte letters") << "F/" << QVariant(QString(128, u'é')) << "F" << -2 << "" << tooLong;
     }
     void rename()
     {
@@ -219,6 +252,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, alert);
         QFETCH(QString, event);
+        QFETCH(QString, message);
         Library& lib = *m_library;
         lib.pdf("Taken.pdf");
         QUrl url;
@@ -237,7 +271,13 @@ private slots:
         QVERIFY(c->isShowingAlertRename());
         c->renameTo(newName);
         QVERIFY(lib.exists(expected));
-        QCOMPARE(c->alertStyle() ? int(c->alertStyle()->kind()) : -1, alert);
+        if (!message.isEmpty()) {
+            QVERIFY(c->alertStyle());
+            QCOMPARE(c->alertStyle()->title(), QString("Error"));
+            QCOMPARE(c->alertStyle()->message(), message);
+        } else {
+            QCOMPARE(c->alertStyle() ? int(c->alertStyle()->kind()) : -1, alert);
+        }
         QCOMPARE(lib.events(), event.isEmpty() ? QStringList() : QStringList({ event }));
         if (!event.isEmpty())
             QCOMPARE(lib.parameters(event), view());

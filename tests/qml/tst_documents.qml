@@ -392,6 +392,142 @@ TestCase {
         tryCompare(screen.viewModel.items, "count", 1)
     }
 
+    // An alert closes with the selection it belongs to: Escape answers the alert (Cancel) and
+    // leaves the selection as it was; ending the selection under it closes it unanswered.
+    function test_deleteConfirmationBelongsToTheSelection_data() {
+        return [
+            { tag: "escape", end: "escape", editing: true },
+            { tag: "selection ended", end: "exit", editing: false },
+        ]
+    }
+
+    function test_deleteConfirmationBelongsToTheSelection(data) {
+        verify(library.addPdf("a.pdf"))
+        verify(library.addPdf("b.pdf"))
+        const screen = screenFor("")
+        screen.viewModel.enterSelectionMode()
+        mouseClick(cell(screen, "a"))
+        keyClick(Qt.Key_Delete)
+        const alertLoader = child(screen.presenter, "alertLoader")
+        tryVerify(() => alertLoader.item !== null && alertLoader.item.opened)
+        if (data.end === "escape")
+            keyClick(Qt.Key_Escape)
+        else
+            screen.viewModel.exitSelectionMode()
+        tryVerify(() => alertLoader.item === null, 3000, "the alert closes")
+        tryVerify(() => !screen.viewModel.hasAlert)
+        compare(screen.viewModel.isEditing, data.editing)
+        compare(screen.viewModel.selection.length, data.editing ? 1 : 0)
+        verify(library.exists("a.pdf"), "nothing is deleted unanswered")
+        // The next request asks again, and its Delete deletes.
+        if (!data.editing) {
+            screen.viewModel.enterSelectionMode()
+            mouseClick(cell(screen, "a"))
+        }
+        keyClick(Qt.Key_Delete)
+        tryVerify(() => alertLoader.item !== null && alertLoader.item.opened)
+        mouseClick(popupChild(alertLoader.item, "alertButton1"))
+        tryVerify(() => library.existsInRecentlyDeleted("a.pdf"))
+    }
+
+    // Escape in the search field empties it; a second Escape leaves the field.
+    function test_escapeClearsTheSearchThenLeaves() {
+        verify(library.addPdf("alpha.pdf"))
+        verify(library.addPdf("beta.pdf"))
+        const screen = screenFor("")
+        const field = screen.searchField
+        field.forceActiveFocus()
+        typeText("alp")
+        compare(screen.viewModel.searchText, "alp")
+        keyClick(Qt.Key_Escape)
+        compare(field.text, "")
+        compare(screen.viewModel.searchText, "")
+        verify(field.activeFocus, "the first Escape stays in the field")
+        tryCompare(child(screen, "documentsList"), "count", 2)
+        keyClick(Qt.Key_Escape)
+        verify(!field.activeFocus, "the second Escape leaves it")
+    }
+
+    function test_ctrlASelectsEveryItem() {
+        verify(library.addPdf("a.pdf"))
+        verify(library.addPdf("b.pdf"))
+        verify(library.addFolder("F"))
+        const screen = screenFor("")
+        tryCompare(screen.viewModel.items, "count", 3)
+        keySequence(StandardKey.SelectAll)
+        compare(screen.viewModel.selection.length, 0, "nothing is selected outside selection mode")
+        screen.viewModel.enterSelectionMode()
+        mouseClick(cell(screen, "a"))
+        keySequence(StandardKey.SelectAll)
+        compare(screen.viewModel.selection.length, 3)
+        compare(child(screen, "selectionCountLabel").text, "3 Items selected")
+        // In the search field it selects the field's text, not the items.
+        screen.viewModel.exitSelectionMode()
+        screen.viewModel.enterSelectionMode()
+        screen.searchField.forceActiveFocus()
+        typeText("a")
+        keySequence(StandardKey.SelectAll)
+        compare(screen.viewModel.selection.length, 0)
+    }
+
+    function test_tabReachesTheSearchField() {
+        verify(library.addPdf("a.pdf"))
+        const stack = stackFor("")
+        const screen = stack.currentItem
+        const list = child(screen, "documentsList")
+        list.forceActiveFocus()
+        for (let i = 0; i < 8 && !screen.searchField.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(screen.searchField.activeFocus, "Tab reaches the search field")
+        typeText("zz")
+        compare(screen.viewModel.searchText, "zz")
+    }
+
+    // The keyboard acts on the focused item outside selection mode too.
+    // The list reached with Tab has a focused item at once; arrows move it.
+    function test_keysOnTheFocusedItem_data() {
+        const rows = []
+        for (const grid of [false, true]) {
+            const layout = grid ? "grid, " : "list, "
+            rows.push({ tag: layout + "Delete after Tab", grid: grid, downs: 0, key: Qt.Key_Delete, item: "a" })
+            rows.push({ tag: layout + "F2 after Tab", grid: grid, downs: 0, key: Qt.Key_F2, item: "a" })
+            rows.push({ tag: layout + "Delete on the next item", grid: grid, downs: 1, key: Qt.Key_Delete, item: "b" })
+        }
+        return rows
+    }
+
+    function test_keysOnTheFocusedItem(data) {
+        verify(library.addPdf("a.pdf"))
+        verify(library.addPdf("b.pdf"))
+        verify(library.addPdf("c.pdf"))
+        verify(library.addPdf("d.pdf"))
+        library.documentsViewModel("").setGrid(data.grid)
+        const screen = screenFor("")
+        const view = child(screen, data.grid ? "documentsGrid" : "documentsList")
+        tryCompare(view, "count", 4)
+        screen.searchField.forceActiveFocus()
+        for (let i = 0; i < 8 && !view.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(view.activeFocus, "Tab reaches the items")
+        compare(view.currentIndex, 0, "the first item has the focus")
+        for (let i = 0; i < data.downs; ++i)
+            keyClick(data.grid ? Qt.Key_Right : Qt.Key_Down)
+        keyClick(data.key)
+        const isDelete = data.key === Qt.Key_Delete
+        const loader = child(screen.presenter, isDelete ? "alertLoader" : "promptLoader")
+        tryVerify(() => loader.item !== null && loader.item.opened)
+        compare(loader.item.title, isDelete ? "Delete file" : "Rename")
+        if (!isDelete) {
+            compare(loader.item.text, data.item)
+            return
+        }
+        verify(library.exists(data.item + ".pdf"))
+        // The answer goes to that item.
+        mouseClick(popupChild(loader.item, "alertButton1"))
+        tryVerify(() => library.existsInRecentlyDeleted(data.item + ".pdf"))
+        compare(library.exists("c.pdf"), true)
+    }
+
     function test_f2RenamesTheSelectedItem() {
         verify(library.addPdf("a.pdf"))
         const screen = screenFor("")

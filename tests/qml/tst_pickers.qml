@@ -63,7 +63,6 @@ TestCase {
         tryCompare(vm.items, "count", 1)
         vm.showDocumentPicker = true // as the folder screen has it when it opens the picker
         const importer = createTemporaryObject(fileImporterComponent, testCase, { viewModel: vm })
-        compare(importer.dialog.fileMode, 0) // one file
         compare(importer.dialog.nameFilters.length, 1)
         verify(importer.dialog.nameFilters[0].indexOf("(*)") >= 0) // any kind of file
         // The user picks the file in the dialog.
@@ -124,6 +123,90 @@ TestCase {
         wait(300)
         compare(names(vm), ["Pictures"])
         compare(vm.hasAlert, false)
+    }
+
+    // MARK: - The pickers' own look
+
+    // What a local file URL names on disk.
+    function localPath(url) {
+        return decodeURIComponent(String(url).replace(/^file:\/\//, ""))
+    }
+
+    function pickerChild(picker, name) {
+        let found = null
+        tryVerify(() => (found = findChild(picker.dialog.contentItem, name)) !== null, 3000, "no " + name)
+        return found
+    }
+
+    function test_pickersOpenInTheUsersFolder_data() {
+        return [ { tag: "files", component: fileImporterComponent, folder: PickerLocations.documentsFolder },
+                 { tag: "photos", component: photoPickerComponent, folder: PickerLocations.picturesFolder } ]
+    }
+
+    // The file picker in the user's documents, the photo picker in the pictures (both in the
+    // test's own home): their files are listed as the picker opens.
+    function test_pickersOpenInTheUsersFolder(data) {
+        verify(localPath(data.folder).endsWith(data.tag === "files" ? "/Documents" : "/Pictures"), String(data.folder))
+        grabImage(createTemporaryObject(swatch, testCase)).save(localPath(data.folder) + "/probe.png")
+        const picker = createTemporaryObject(data.component, testCase, { viewModel: library.documentsViewModel("") })
+        verify(picker.open())
+        tryCompare(picker.dialog, "visible", true)
+        compare(String(picker.dialog.currentFolder), String(data.folder))
+        verify(pickerChild(picker, "pickerRow_probe.png").visible)
+        picker.dialog.reject()
+        tryCompare(picker.dialog, "visible", false)
+    }
+
+    function test_pickerListScrollsWithTheWheel() {
+        for (let i = 0; i < 40; ++i)
+            verify(library.addPdf("Many/d" + (i < 10 ? "0" : "") + i + ".pdf"))
+        const picker = createTemporaryObject(fileImporterComponent, testCase, { viewModel: library.documentsViewModel("") })
+        verify(picker.open())
+        tryCompare(picker.dialog, "visible", true)
+        picker.dialog.currentFolder = library.folderUrl("Many")
+        const list = pickerChild(picker, "pickerList")
+        tryCompare(list, "count", 40)
+        compare(list.contentY, list.originY)
+        mouseWheel(list, list.width / 2, list.height / 2, 0, -360)
+        tryVerify(() => list.contentY > list.originY + 50, 3000, "the wheel scrolls the list")
+        picker.dialog.reject()
+    }
+
+    function disjoint(a, b) {
+        const p = a.mapToItem(null, 0, 0)
+        const q = b.mapToItem(null, 0, 0)
+        return p.x + a.width <= q.x || q.x + b.width <= p.x
+    }
+
+    // At the default width and wider, the filter's label is whole and a row's columns do not
+    // run into each other.
+    function test_pickerColumnsDoNotOverlap_data() {
+        return [ { tag: "files 390", component: fileImporterComponent, width: 390 },
+                 { tag: "photos 390", component: photoPickerComponent, width: 390 },
+                 { tag: "files 800", component: fileImporterComponent, width: 800 } ]
+    }
+
+    function test_pickerColumnsDoNotOverlap(data) {
+        verify(library.addPdf("Cols/a report with a rather long name that goes on.pdf", 3))
+        verify(library.addFile("Cols/picture.png", "x"))
+        testCase.width = data.width
+        const picker = createTemporaryObject(data.component, testCase, { viewModel: library.documentsViewModel("") })
+        verify(picker.open())
+        tryCompare(picker.dialog, "visible", true)
+        picker.dialog.currentFolder = library.folderUrl("Cols")
+        const filter = pickerChild(picker, "pickerFilter")
+        verify(filter.width >= filter.implicitWidth - 0.5, "the filter's label is whole")
+        const rowName = data.component === photoPickerComponent ? "pickerRow_picture.png"
+            : "pickerRow_a report with a rather long name that goes on.pdf"
+        const row = pickerChild(picker, rowName)
+        tryVerify(() => row.width > 0)
+        const labels = ["pickerName", "pickerDate", "pickerSize"].map((n) => findChild(row, n)).filter((l) => l && l.visible)
+        verify(labels.length >= 2)
+        for (let i = 0; i < labels.length; ++i)
+            for (let j = i + 1; j < labels.length; ++j)
+                verify(disjoint(labels[i], labels[j]), labels[i].objectName + " and " + labels[j].objectName + " overlap")
+        picker.dialog.reject()
+        testCase.width = 390
     }
 
     // MARK: - Share sheet

@@ -9,12 +9,25 @@
 #include "settings/VelaUserManager.h"
 #include "store/UserStylePreferences.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QUrlQuery>
 
 using namespace sheaf;
+
+// Takes mail links in place of a mail program.
+class MailProgram : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -180,6 +193,62 @@ private slots:
         QVERIFY(!defaultSettings()->contains(AppIcons::settingsKey));
         defaultSettings()->setValue(AppIcons::settingsKey, QStringLiteral("../../etc/passwd"));
         QCOMPARE(controller.currentAppIcon(), QStringLiteral("AppIcon"));
+    }
+
+    // The "App icon" row shows the icon in use, and changes with it.
+    void appIconRowShowsTheIconInUse()
+    {
+        SettingsViewController controller;
+        controller.chooseAppIcon(QString());
+        const auto rowImage = [&] {
+            return controller.setupDataSource()[0]
+                .toMap()
+                .value(QStringLiteral("rows"))
+                .toList()[0]
+                .toMap()
+                .value(QStringLiteral("image"));
+        };
+        QCOMPARE(rowImage().toString(), QStringLiteral("AppIcon"));
+        QSignalSpy sections(&controller, &SettingsViewController::sectionsChanged);
+        controller.chooseAppIcon(QStringLiteral("CustomIcon3"));
+        QCOMPARE(sections.count(), 1);
+        QCOMPARE(rowImage().toString(), QStringLiteral("CustomIcon3"));
+        controller.chooseAppIcon(QStringLiteral("CustomIcon3"));
+        QCOMPARE(sections.count(), 1);
+        controller.chooseAppIcon(QString());
+        QCOMPARE(rowImage().toString(), QStringLiteral("AppIcon"));
+    }
+
+    // No mail program on this machine: the mail's contents are offered to copy. With a program
+    // that takes mail links, it gets the link and nothing else shows.
+    void mailWithoutAndWithAMailProgram()
+    {
+        SettingsViewController controller;
+        QSignalSpy unavailable(&controller, &SettingsViewController::mailUnavailable);
+        controller.writeToSupport();
+        QCOMPARE(unavailable.count(), 1);
+        QCOMPARE(unavailable[0][0].toString(), controller.supportMailURL().path());
+        QVERIFY(!unavailable[0][0].toString().isEmpty());
+        QCOMPARE(unavailable[0][1].toString(), QStringLiteral("Support for Sheaf"));
+        QCOMPARE(unavailable[0][2].toString(),
+            SettingsViewController::supportMailBody(SettingsViewController::systemVersion(),
+                SettingsViewController::deviceModel(), SettingsViewController::applicationVersion()));
+        controller.sendShareTextByMail();
+        QCOMPARE(unavailable.count(), 2);
+        QCOMPARE(unavailable[1][0].toString(), QString());
+        QCOMPARE(unavailable[1][2].toString(), controller.shareText());
+
+        MailProgram program;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &program, "open");
+        controller.writeToSupport();
+        controller.sendShareTextByMail();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QCOMPARE(unavailable.count(), 2);
+        QCOMPARE(program.opened.size(), 2);
+        QCOMPARE(program.opened[0], controller.supportMailURL());
+
+        controller.copyText(QStringLiteral("support text"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("support text"));
     }
 
     void usageDataChoice()

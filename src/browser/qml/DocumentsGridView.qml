@@ -31,6 +31,8 @@ GridView {
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     currentIndex: -1
+    // Reached from the keyboard, the view has an item in focus at once (Delete and F2 act on it).
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
     highlightFollowsCurrentItem: false
     activeFocusOnTab: true
     // Cells ahead of the visible rows; made once the launch's first frame is out.

@@ -14,6 +14,11 @@ ListView {
     property bool showsRecentlyDeleted: false
     property int recentlyDeletedCount: 0
 
+    // The number of rows once the model's change is complete. The view's own count is worked out
+    // later and not told again when a change leaves it as it was (a rename that moves a row), so
+    // the last row is found against the model's count.
+    readonly property int rowCount: (model as ItemListModel) ? (model as ItemListModel).count : count
+
     signal itemTapped(int index)
     signal recentlyDeletedRequested()
 
@@ -23,9 +28,14 @@ ListView {
     // A readable column on wide windows.
     leftMargin: Math.max(16, (width - 860) / 2)
     rightMargin: leftMargin
+    // The rows move with the margin at once as the width changes (the view would keep them where
+    // the old margin put them).
+    onLeftMarginChanged: contentX = -leftMargin
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     currentIndex: -1
+    // Reached from the keyboard, the view has an item in focus at once (Delete and F2 act on it).
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
     highlightFollowsCurrentItem: false
     activeFocusOnTab: true
     // Rows ahead of the visible ones (the toolkit's usual amount); made once the launch's first
@@ -49,7 +59,7 @@ ListView {
         isSelected: !!cell && !!list.selectedSet[String(cell.url)]
         isHighlighted: list.activeFocus && ListView.isCurrentItem
         isFirst: index === 0
-        isLast: index === list.count - 1
+        isLast: index === list.rowCount - 1
         presenter: list.presenter
         onTapped: { list.currentIndex = index; list.itemTapped(index) }
         onMenuRequested: (x, y) => { if (list.presenter) list.presenter.openMenu(cell, delegateCell, x, y) }

@@ -45,6 +45,9 @@ FocusScope {
     readonly property string selectionCountText: selectionCount === 0 ? qsTr("Select items")
         : (selectionCount === 1 ? qsTr("%@ Item selected") : qsTr("%@ Items selected")).replace("%@", selectionCount)
     readonly property bool isTopScreen: !navigationStack || (navigationStack.currentItem === screen && !navigationStack.busy)
+    // The screen's keys act while nothing is presented over it: an alert, a prompt or a sheet has
+    // the keyboard to itself (Escape answers the alert, not the screen under it).
+    readonly property bool hasKeyboard: isTopScreen && !presenter.isPresenting
     readonly property alias presenter: presenter
     readonly property alias searchField: header.searchField
     readonly property Item itemsView: body.item as Item
@@ -142,27 +145,33 @@ FocusScope {
 
     Shortcut {
         sequences: [StandardKey.Find]
-        enabled: screen.isTopScreen
+        enabled: screen.hasKeyboard
         onActivated: header.searchField.forceActiveFocus()
     }
     Shortcut {
         sequence: "Escape"
-        enabled: screen.isTopScreen && screen.isEditing
+        enabled: screen.hasKeyboard && screen.isEditing
         onActivated: screen.viewModel.exitSelectionMode()
     }
     Shortcut {
+        // Every item while selecting; the search field keeps Ctrl+A for its text.
+        sequences: [StandardKey.SelectAll]
+        enabled: screen.hasKeyboard && screen.isEditing && !header.searchField.activeFocus
+        onActivated: screen.viewModel.selectAll()
+    }
+    Shortcut {
         sequences: [StandardKey.Delete]
-        enabled: screen.isTopScreen
+        enabled: screen.hasKeyboard && !header.searchField.activeFocus
         onActivated: screen.deleteFromKeyboard()
     }
     Shortcut {
         sequence: "F2"
-        enabled: screen.isTopScreen
+        enabled: screen.hasKeyboard
         onActivated: screen.renameFromKeyboard()
     }
     Shortcut {
         sequences: [StandardKey.Back]
-        enabled: screen.isTopScreen && screen.stackIndex > 0
+        enabled: screen.hasKeyboard && screen.stackIndex > 0
         onActivated: screen.navigationStack.pop()
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Sheaf.Ui
 import Sheaf.Browser
 
@@ -34,11 +33,10 @@ Item {
         defaultLogLevel: LoggingCategory.Warning
     }
 
-    FileDialog {
+    FilePicker {
         id: dialog
         objectName: "fileImporterDialog"
         title: qsTr("Import a File")
-        fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("All files (*)")]
         currentFolder: PickerLocations.documentsFolder
         onAccepted: {

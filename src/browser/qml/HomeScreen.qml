@@ -97,7 +97,9 @@ FocusScope {
         enabled: !home.isImporting
         text: qsTr("Deleted")
         symbol: "trash"
-        topMargin: 60
+        // Above the screen's bottom bar (64): the title, the bar buttons and the search field
+        // at the top stay in sight.
+        bottomMargin: 64 + 16
         onClosed: home.homeViewModel.isDeletedToastShowing = false
     }
     InfoPopup {
@@ -106,7 +108,7 @@ FocusScope {
         enabled: !home.isImporting
         text: qsTr("Moved")
         symbol: "arrow.right.folder"
-        topMargin: 60
+        bottomMargin: 64 + 16
         onClosed: home.homeViewModel.isMovedToastShowing = false
     }
     Toast {

@@ -97,7 +97,19 @@ Item {
             if (owner && presenter && presenter.alertOwner === owner)
                 owner.alert.triggerButton(index)
         })
+        // The alert belongs to the state that raised it: when the owner lets it go unanswered
+        // (the selection it asks about has ended), it closes.
+        const shown = alertLoader.item
+        const followOwner = () => {
+            if (owner && !owner.hasAlert && shown && shown.chosenButton < 0 && shown.visible)
+                shown.close()
+        }
+        if (owner.alertStyleChanged)
+            owner.alertStyleChanged.connect(followOwner)
         alertLoader.item.closed.connect(() => {
+            // (An owner that has gone since, a deleted item's cell, has nothing left to leave.)
+            if (owner && owner.alertStyleChanged)
+                owner.alertStyleChanged.disconnect(followOwner)
             if (!presenter)
                 return
             const closing = presenter.alertOwner

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Sheaf.Ui
 import Sheaf.Browser
 
@@ -35,11 +34,10 @@ Item {
         defaultLogLevel: LoggingCategory.Warning
     }
 
-    FileDialog {
+    FilePicker {
         id: dialog
         objectName: "photoPickerDialog"
         title: qsTr("Photo Library")
-        fileMode: FileDialog.OpenFile
         // The folder model matches names case by case.
         nameFilters: [qsTr("Images") + " (*.jpg *.jpeg *.png *.heic *.heif *.gif *.webp *.bmp *.tif *.tiff"
                       + " *.JPG *.JPEG *.PNG *.HEIC *.HEIF *.GIF *.WEBP *.BMP *.TIF *.TIFF)"]

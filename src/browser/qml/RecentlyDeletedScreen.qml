@@ -18,6 +18,8 @@ Page {
 
     readonly property bool isSearching: viewModel.searchText.length > 0
     readonly property bool isTopScreen: !navigationStack || (navigationStack.currentItem === screen && !navigationStack.busy)
+    // The screen's keys act while nothing is presented over it.
+    readonly property bool hasKeyboard: isTopScreen && !presenter.isPresenting
     readonly property alias presenter: presenter
     readonly property Item itemsView: body.item as Item
     // Whether the folder holds anything at all, search aside.
@@ -57,12 +59,12 @@ Page {
 
     Shortcut {
         sequences: [StandardKey.Find]
-        enabled: screen.isTopScreen && header.showsSearchField
+        enabled: screen.hasKeyboard && header.showsSearchField
         onActivated: header.searchField.forceActiveFocus()
     }
     Shortcut {
         sequences: [StandardKey.Delete]
-        enabled: screen.isTopScreen
+        enabled: screen.hasKeyboard
         onActivated: {
             const cell = screen.itemsView && screen.itemsView.currentIndex !== undefined
                 ? screen.viewModel.items.cellAt(screen.itemsView.currentIndex) : null
@@ -72,7 +74,7 @@ Page {
     }
     Shortcut {
         sequence: "F2"
-        enabled: screen.isTopScreen
+        enabled: screen.hasKeyboard
         onActivated: {
             const cell = screen.itemsView && screen.itemsView.currentIndex !== undefined
                 ? screen.viewModel.items.cellAt(screen.itemsView.currentIndex) : null
@@ -82,7 +84,7 @@ Page {
     }
     Shortcut {
         sequences: [StandardKey.Back, "Escape"]
-        enabled: screen.isTopScreen && screen.stackIndex > 0
+        enabled: screen.hasKeyboard && screen.stackIndex > 0
         onActivated: screen.navigationStack.pop()
     }
 

@@ -78,6 +78,7 @@ Popup {
                 id: tile
                 required property string modelData
                 readonly property bool chosen: chooser.controller.currentAppIcon === modelData
+                objectName: "appIconTile_" + modelData
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Accessible.name: modelData

@@ -36,13 +36,16 @@ ItemDelegate {
     contentItem: Item {
         Image {
             id: symbol
+            objectName: "rowSymbol"
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             width: 30
             height: 30
             sourceSize.width: 60
             sourceSize.height: 60
-            source: control.row.symbol ? "image://appicon/symbol/" + control.row.symbol : ""
+            // A row that shows a picture of its own (the icon in use) shows it in place of its symbol.
+            source: control.row.image ? "image://appicon/" + control.row.image
+                  : control.row.symbol ? "image://appicon/symbol/" + control.row.symbol : ""
         }
         Label {
             anchors.left: symbol.right

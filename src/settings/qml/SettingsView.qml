@@ -15,6 +15,7 @@ Item {
         onCloseRequested: settings.closed()
         onIconChooserRequested: iconChooser.open()
         onShareSheetRequested: shareSheet.open()
+        onMailUnavailable: (address, subject, body) => mailSheet.show(address, subject, body)
     }
 
     Component.onCompleted: settings.controller.viewDidLoad()
@@ -106,6 +107,11 @@ Item {
     AppIconChooser {
         id: iconChooser
         controller: settings.controller
+    }
+
+    MailUnavailableSheet {
+        id: mailSheet
+        onCopyRequested: (text) => settings.controller.copyText(text)
     }
 
     ShareSheet {

@@ -48,6 +48,7 @@ Popup {
             onClicked: { sheet.copyRequested(); sheet.close() }
         }
         Button {
+            objectName: "shareByMailButton"
             text: qsTr("Send by E-mail")
             Layout.fillWidth: true
             onClicked: { sheet.mailRequested(); sheet.close() }

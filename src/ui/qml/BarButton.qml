@@ -34,8 +34,14 @@ Tappable {
         lineWidth: 2
     }
 
+    // A click puts the tip away until the pointer leaves: what the click opens (a menu under the
+    // button) takes the tip's place.
+    property bool tipPutAway: false
+    onClicked: tipPutAway = true
+    onHoveredChanged: if (!hovered) tipPutAway = false
+
     HoverTip {
-        shown: button.hovered && button.text.length > 0
+        shown: button.hovered && !button.tipPutAway && button.text.length > 0
         text: button.text
     }
 }

@@ -5,10 +5,13 @@ import Sheaf.Ui
 // bottom edge), after the pointer rests on the button a moment.
 Item {
     id: tip
+    objectName: "hoverTip"
 
     property bool shown: false
     property string text
     property int delay: 600
+    // The card is up.
+    readonly property bool isShowing: card.item !== null
 
     // Worked out as the tip shows.
     readonly property bool above: shown && parent && Window.window

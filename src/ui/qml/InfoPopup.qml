@@ -2,7 +2,7 @@ import QtQuick
 import Sheaf.Ui
 
 // The compact information popup: a capsule with a picture and a short text that drops in at the
-// top of the screen, stays a moment and leaves. Setting `presented` to true shows it (again:
+// top of the screen (or rises in at its bottom), stays a moment and leaves. Setting `presented` to true shows it (again:
 // with a fresh wait); it closes after `duration` milliseconds, on a tap, or when `presented`
 // becomes false, and then sets `presented` false and sends closed().
 Item {
@@ -17,6 +17,10 @@ Item {
     property int duration: 2500
     // Room kept free above the capsule (a status bar, a navigation bar).
     property real topMargin: 12
+    // When set (not negative), the capsule rises in at the bottom instead, this far above the
+    // bottom edge (room for a bottom bar), so it covers no title at the top.
+    property real bottomMargin: -1
+    readonly property bool atBottom: bottomMargin >= 0
 
     readonly property bool waiting: wait.running
 
@@ -26,7 +30,8 @@ Item {
     height: 48
     implicitWidth: (body.item ? (body.item as Item).implicitWidth : 0) + 36
     x: parent ? (parent.width - width) / 2 : 0
-    y: presented ? topMargin : topMargin - 16
+    y: atBottom ? (parent ? parent.height - bottomMargin - height : 0) + (presented ? 0 : 16)
+        : (presented ? topMargin : topMargin - 16)
     z: 60
 
     visible: opacity > 0

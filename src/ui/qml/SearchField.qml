@@ -19,6 +19,8 @@ FocusScope {
 
     function clear() { input.clear() }
 
+    // Tab stops here on its way through the screen.
+    activeFocusOnTab: true
     placeholderText: qsTr("Search")
     Accessible.name: qsTr("Search")
     Accessible.role: Accessible.EditableText
@@ -58,7 +60,7 @@ FocusScope {
         id: input
         anchors.fill: parent
         anchors.leftMargin: 36
-        anchors.rightMargin: clear.visible ? 36 : 12
+        anchors.rightMargin: clearButton.visible ? 36 : 12
         focus: true
         verticalAlignment: TextInput.AlignVCenter
         font.pixelSize: 16
@@ -71,18 +73,20 @@ FocusScope {
         onTextEdited: field.textEdited()
         onAccepted: field.accepted()
 
+        // Escape empties the field; in an empty field it leaves it.
         Keys.onEscapePressed: (event) => {
-            if (text.length > 0) {
-                clear()
+            if (input.text.length > 0) {
+                input.clear()
                 field.cleared()
+            } else {
+                field.focus = false
             }
-            field.focus = false
             event.accepted = true
         }
     }
 
     Tappable {
-        id: clear
+        id: clearButton
         objectName: "clearSearchButton"
         visible: field.text.length > 0
         anchors.right: parent.right
