@@ -110,6 +110,10 @@ Page {
         if (!vm)
             return
         const dismissed = () => {
+            // A sheet can outlive the screen (closed as the screen goes): its view-model is
+            // gone then, and there is no tool left to end.
+            if (typeof vm.endSignatureToolIfEmpty !== "function")
+                return
             if (vm.currentSheet >= 0 && vm.currentSheet !== 0)
                 vm.currentSheet = -1
             vm.endSignatureToolIfEmpty()
