@@ -263,37 +263,6 @@ int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeome
     return rc;
 }
 
-int mu_pageGeometries(fz_context* ctx, pdf_document* doc, int first, int count, RawGeometry* geometries, int* ok)
-{
-    int rc = 0;
-    int loaded = 0;
-    fz_var(rc);
-    fz_var(loaded);
-    fz_try(ctx)
-    {
-        pdf_load_page_tree(ctx, doc);
-        loaded = 1;
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    if (rc != 0)
-        return rc;
-    for (int i = 0; i < count; ++i)
-        ok[i] = mu_pageGeometry(ctx, doc, first + i, &geometries[i]) == 0;
-    fz_try(ctx)
-    {
-        pdf_drop_page_tree(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        rc = -1;
-    }
-    (void)loaded;
-    return rc;
-}
-
 void shownSize(const RawGeometry& geometry, double* width, double* height)
 {
     const double cropWidth = double(geometry.crop.x1) - double(geometry.crop.x0);

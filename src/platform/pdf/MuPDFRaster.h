@@ -46,10 +46,6 @@ int mu_pageGeometry(fz_context* ctx, pdf_document* doc, int index, RawGeometry* 
 // mu_pageGeometry reads it, at the cost of reading each page object once. -1 when the tree is not
 // plainly a tree whose counts and parents agree (the pages are then read one by one).
 int mu_allPageGeometries(fz_context* ctx, pdf_document* doc, int count, RawGeometry* out);
-// The same for pages first ... first + count - 1 at once, far faster for many pages than one by
-// one (the page tree is read once). ok[i] tells whether page first + i could be read. 0 when the
-// page tree could be read at all.
-int mu_pageGeometries(fz_context* ctx, pdf_document* doc, int first, int count, RawGeometry* geometries, int* ok);
 // The width and height in points of the page as shown (crop box, rotation applied).
 void shownSize(const RawGeometry& geometry, double* width, double* height);
 // The size in pixels of a page of width x height points drawn at scale pixels a point; false when it

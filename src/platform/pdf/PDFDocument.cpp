@@ -586,34 +586,24 @@ PDFPage::Impl::~Impl()
     }
 }
 
+namespace {
+
+pdf::PageGeometry toPageGeometry(const RawGeometry& raw)
+{
+    return pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
+        QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
+}
+
+} // namespace
+
 const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
 {
     if (index < 0 || index >= int(pages.size()))
         return nullptr;
     PDFPage::Impl& page = *pages[std::size_t(index)]->impl();
-    auto toGeometry = [](const RawGeometry& raw) {
-        return pdf::PageGeometry { QRectF(QPointF(raw.media.x0, raw.media.y0), QPointF(raw.media.x1, raw.media.y1)),
-            QRectF(QPointF(raw.crop.x0, raw.crop.y0), QPointF(raw.crop.x1, raw.crop.y1)), raw.rotation };
-    };
-    // Asked for a second page: a view lays every page out. One walk of the page tree reads them
-    // all, where looking each page up walks the tree again.
-    if (!page.geometry && index > 0 && !geometriesRead && pages.size() > 2) {
-        geometriesRead = true;
-        fz_context* ctx = threadContext();
-        std::vector<RawGeometry> all(pages.size());
-        int rc = -1;
-        if (ctx) {
-            std::lock_guard lock(core->mutex);
-            rc = mu_allPageGeometries(ctx, core->doc, int(all.size()), all.data());
-        }
-        if (rc == 0) {
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                PDFPage::Impl& each = *pages[i]->impl();
-                if (!each.geometry)
-                    each.geometry = toGeometry(all[i]);
-            }
-        }
-    }
+    // Asked for a second page: a view lays every page out, and one walk reads them all.
+    if (!page.geometry && index > 0 && pages.size() > 2)
+        loadGeometries();
     if (!page.geometry) {
         fz_context* ctx = threadContext();
         if (!ctx)
@@ -626,38 +616,33 @@ const pdf::PageGeometry* PDFDocument::Impl::geometry(int index) const
         }
         if (rc != 0)
             return nullptr;
-        page.geometry = toGeometry(raw);
+        page.geometry = toPageGeometry(raw);
     }
     return &*page.geometry;
 }
 
 void PDFDocument::Impl::loadGeometries() const
 {
-    std::vector<int> missing;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (!pages[i]->impl()->geometry)
-            missing.push_back(int(i));
-    }
-    // A few pages are read one by one; many at once, through the page tree.
-    fz_context* ctx = threadContext();
-    if (missing.size() < 16 || !ctx)
+    // One walk of the page tree reads every page's geometry, where looking each page up walks the
+    // tree again; once done (or failed), pages missing are read one by one.
+    if (geometriesRead || pages.size() < 2)
         return;
-    const int first = missing.front();
-    const int count = missing.back() - first + 1;
-    std::vector<pdf::RawGeometry> raw(static_cast<std::size_t>(count));
-    std::vector<int> ok(std::size_t(count), 0);
+    geometriesRead = true;
+    fz_context* ctx = threadContext();
+    if (!ctx)
+        return;
+    std::vector<RawGeometry> all(pages.size());
+    int rc;
     {
         std::lock_guard lock(core->mutex);
-        if (pdf::mu_pageGeometries(ctx, core->doc, first, count, raw.data(), ok.data()) != 0)
-            return;
+        rc = mu_allPageGeometries(ctx, core->doc, int(all.size()), all.data());
     }
-    for (int i = 0; i < count; ++i) {
-        PDFPage::Impl& page = *pages[std::size_t(first + i)]->impl();
-        if (!ok[std::size_t(i)] || page.geometry)
-            continue;
-        const pdf::RawGeometry& g = raw[std::size_t(i)];
-        page.geometry = pdf::PageGeometry { QRectF(QPointF(g.media.x0, g.media.y0), QPointF(g.media.x1, g.media.y1)),
-            QRectF(QPointF(g.crop.x0, g.crop.y0), QPointF(g.crop.x1, g.crop.y1)), g.rotation };
+    if (rc != 0)
+        return;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        PDFPage::Impl& each = *pages[i]->impl();
+        if (!each.geometry)
+            each.geometry = toPageGeometry(all[i]);
     }
 }
 
