@@ -36,6 +36,13 @@ function(sheaf_qml_module target)
   if(NOT TARGET ${target})
     add_library(${target} STATIC)
   endif()
+  # The tooling resolves the C++ types this module's types name (a property typed with another
+  # module's view-model) in the modules it depends on.
+  set(dependencies QtQuick)
+  foreach(imported ${M_IMPORTS})
+    get_target_property(imported_uri ${imported} QT_QML_MODULE_URI)
+    list(APPEND dependencies ${imported_uri})
+  endforeach()
   qt_add_qml_module(${target}
     URI ${M_URI}
     VERSION 1.0
@@ -44,7 +51,7 @@ function(sheaf_qml_module target)
     RESOURCES ${images}
     SOURCES ${sources}
     # The C++ types hand Qt Quick's types (colours, items) to QML: tooling reads those from here.
-    DEPENDENCIES QtQuick
+    DEPENDENCIES ${dependencies}
     NO_PLUGIN_OPTIONAL
   )
   # The type registrations include the headers of qml/ by their names.

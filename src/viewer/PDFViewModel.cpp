@@ -848,6 +848,17 @@ bool PDFViewModel::placeSignatureWithId(const QString& id)
 void PDFViewModel::pickSignature(const QString& id)
 {
     placeSignatureWithId(id);
+    closeSignatureChooser();
+}
+
+void PDFViewModel::pickSignature(const Signature& signature)
+{
+    placeSignature(signature);
+    closeSignatureChooser();
+}
+
+void PDFViewModel::closeSignatureChooser()
+{
     MainQueue::async(this, [this] {
         setSignatureShowing(false);
         setCurrentSheet(std::nullopt);

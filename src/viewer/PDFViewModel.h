@@ -250,6 +250,7 @@ public:
     // A signature picked in a chooser (the signature sheet, or the one pushed in the tools menu):
     // placed, then, in a later turn, the chooser and the sheet close.
     Q_INVOKABLE void pickSignature(const QString& id);
+    void pickSignature(const Signature& signature);
     Q_INVOKABLE void requestSignature() override;
     Q_INVOKABLE void requestRename() override;
     Q_INVOKABLE void applyRequestedTool() override;
@@ -321,6 +322,8 @@ private:
     void refreshUndoButtons();
     void updateSearchCounter(const SearchResults& results);
     void resizeSelectedSignature(double width);
+    // In a later turn: the chooser and its sheet close.
+    void closeSignatureChooser();
     void showSelectedAnnotation(bool selected);
     void releaseSelectedAnnotation();
     void deleteDocument();

@@ -9,6 +9,7 @@
 #include "browser/RecentlyDeletedViewModel.h"
 #include "platform/drawing/Drawing.h"
 #include "platform/pdf/PDFDocument.h"
+#include "signatures/Signature.h"
 #include "viewer/PDFViewModel.h"
 #include "viewer/qml/DocumentPrinter.h"
 #include "viewer/qml/ViewerSession.h"
@@ -116,6 +117,17 @@ QStringList TestLibrary::annotationTypes(const QString& relative) const
             for (const auto& annotation : page->annotations())
                 types.append(annotation->type());
     return types;
+}
+
+QStringList TestLibrary::annotationColors(const QString& relative) const
+{
+    auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
+    QStringList colors;
+    for (int i = 0; document && i < document->pageCount(); ++i)
+        if (PDFPage* page = document->page(i))
+            for (const auto& annotation : page->annotations())
+                colors.append(annotation->color().name(QColor::HexArgb));
+    return colors;
 }
 
 int TestLibrary::pageCountOf(const QString& name) const
@@ -240,6 +252,23 @@ SignatureViewModel* TestLibrary::signatureViewModel()
 {
     return keep(std::make_unique<SignatureViewModel>(
         m_manager.get(), [this](const Signature& signature) { m_chosenSignatures.append(signature.id); }));
+}
+
+QString TestLibrary::addSignature()
+{
+    Drawing drawing;
+    for (int s = 0; s < 3; ++s) {
+        Stroke stroke;
+        stroke.ink = Ink { InkType::pen, Qt::black };
+        stroke.width = 15;
+        double t = 0;
+        for (int p = 0; p <= 20; ++p)
+            stroke.points.push_back(StrokePoint { QPointF(10 + s * 100 + p * 4.5, 20 + (p % 2) * 50), 1.0, t += 0.01 });
+        drawing.append(stroke);
+    }
+    const QString id = makeSignatureId();
+    m_manager->saveSignatureData(drawing.dataRepresentation(), id);
+    return id;
 }
 
 QStringList TestLibrary::signatureFiles() const

@@ -59,6 +59,8 @@ public:
     // lists the ids its rows handed over, in order.
     Q_INVOKABLE sheaf::SignatureViewModel* signatureViewModel();
     Q_INVOKABLE QStringList chosenSignatures() const { return m_chosenSignatures; }
+    // Stores a signature of a few pen strokes, 300 x 80 canvas points, in the library; its id.
+    Q_INVOKABLE QString addSignature();
     // The names of the files in the signatures folder, sorted.
     Q_INVOKABLE QStringList signatureFiles() const;
     // Makes the signatures folder (created if missing) read-only, root included, or writable again.
@@ -76,6 +78,8 @@ public:
     // The subtypes ("Ink", "Highlight", ...) of the annotations the file at relative holds, page
     // after page, read back with the PDF layer; ["unreadable"] when it does not open.
     Q_INVOKABLE QStringList annotationTypes(const QString& relative) const;
+    // Their colours as #AARRGGBB (the alpha is the opacity), in the same order.
+    Q_INVOKABLE QStringList annotationColors(const QString& relative) const;
     // The page count, as the PDF layer reads it, of a file beside the library (in the test's
     // folder, outside the library root); -1 when it does not open.
     Q_INVOKABLE int pageCountOf(const QString& name) const;

@@ -78,6 +78,23 @@ TestCase {
         compare(viewer.viewModel.accessorySearchText, "No Results Found")
     }
 
+    // The pages are drawn where the view lays them out, below the bars (a point just inside the
+    // bottom of the first page shows its colour, not the second page's).
+    function test_pagesAreDrawnWhereTheyLie() {
+        verify(library.addColoredPdf("Colors.pdf", ["#ff0000", "#0000ff"]))
+        const viewer = pushViewer("Colors.pdf").viewer
+        tryVerify(() => viewer.pageView.renderCount > 0 && !viewer.pageView.rendering, 5000)
+        wait(100)
+        const window = viewer.Window.window.contentItem
+        const image = grabImage(window)
+        for (const y of [290, 150, 10]) {
+            const inPage = library.viewPoint(viewer.viewModel, 0, 100, y)
+            const at = viewer.pageView.mapToItem(window, inPage.x, inPage.y)
+            const color = image.pixel(Math.round(at.x), Math.round(at.y))
+            verify(color.r > 0.9 && color.b < 0.1, "page 1 at " + y + " is red on screen: " + color)
+        }
+    }
+
     function test_refusesAFileThatIsNoPdf() {
         verify(library.addFile("Broken.pdf", "not a PDF document"))
         const viewer = pushViewer("Broken.pdf").viewer
@@ -255,6 +272,98 @@ TestCase {
         compare(library.annotationTypes("Drag.pdf"), ["Underline"])
     }
 
+    // The tool picker hosted by the screen while annotating: the marker in another colour draws a
+    // translucent stroke in that colour; the ruler comes and goes on the pages.
+    function test_toolPickerChoosesTheInkAndTheRuler() {
+        verify(library.addProsePdf("Picker.pdf"))
+        const viewer = pushViewer("Picker.pdf").viewer
+        const vm = viewer.viewModel
+        compare(viewer.toolPicker, null)
+        mouseClick(child(viewer, "toolbarButton3"))
+        tryCompare(vm, "currentTool", 3)
+        let picker = null
+        tryVerify(() => (picker = viewer.toolPicker) !== null && shown(picker))
+        mouseClick(findChild(picker, "inkToolMarker"))
+        let swatch = null
+        tryVerify(() => (swatch = findChild(picker, "inkSwatch2")) !== null && shown(swatch))
+        mouseClick(swatch)
+        const chosen = Qt.color(swatch.modelData)
+        dragOnPage(viewer, Qt.point(100, 500), Qt.point(300, 420))
+        tryCompare(vm, "toolSessionUndoCount", 1)
+
+        const ruler = viewer.ruler
+        verify(ruler.parent === viewer.pageView)
+        verify(!shown(ruler))
+        mouseClick(findChild(picker, "inkToolRuler"))
+        tryVerify(() => shown(ruler), 2000, "the ruler shows on the pages")
+        verify(ruler.width > 100)
+        mouseClick(findChild(picker, "inkToolRuler"))
+        tryVerify(() => !shown(ruler), 2000, "the ruler goes")
+
+        mouseClick(child(viewer, "viewerDoneButton"))
+        tryCompare(vm, "currentTool", -1)
+        tryVerify(() => viewer.toolPicker === null || !shown(viewer.toolPicker))
+        const colors = library.annotationColors("Picker.pdf")
+        compare(colors.length, 1)
+        const written = Qt.color(colors[0])
+        fuzzyCompare(written.r, chosen.r, 0.01)
+        fuzzyCompare(written.g, chosen.g, 0.01)
+        fuzzyCompare(written.b, chosen.b, 0.01)
+        verify(written.a < 0.95, "a marker stroke is translucent: " + colors[0])
+    }
+
+    // Signing in both layouts: the chooser sheet lists the library, a tap places the signature,
+    // the size sheet of the layout sizes it, then keeps or removes it.
+    function test_signsThePage_data() {
+        return [
+            { tag: "default-save", classic: false, save: true },
+            { tag: "default-delete", classic: false, save: false },
+            { tag: "classic-save", classic: true, save: true },
+            { tag: "classic-delete", classic: true, save: false },
+        ]
+    }
+
+    function test_signsThePage(data) {
+        verify(library.addProsePdf("Sign.pdf"))
+        verify(library.addSignature() !== "")
+        const viewer = pushViewer("Sign.pdf", { classicLayout: data.classic }).viewer
+        const vm = viewer.viewModel
+        tryVerify(() => viewer.pageView.renderCount > 0, 5000)
+        mouseClick(child(viewer, data.classic ? "classicSignatureButton" : "toolbarButton4"))
+        tryCompare(vm, "currentTool", 4)
+        const sheet = viewer.signatureChooserSheet
+        tryVerify(() => sheet.opened && sheet.chooser !== null, 3000, "the chooser shows")
+        compare(sheet.chooser.classic, data.classic)
+        tryCompare(sheet.chooser.viewModel, "picturesReady", true, 3000)
+        let row = null
+        tryVerify(() => (row = findChild(sheet.chooser, "signatureRow0")) !== null && row.height > 0)
+        // A person's tap comes later than the test's: the sheet has settled then.
+        wait(300)
+        mouseClick(row)
+        tryVerify(() => !sheet.visible, 3000, "choosing closes the chooser")
+        compare(vm.currentSheet, -1)
+        tryCompare(vm, "showSignatureBottomSheet", true, 3000)
+        const size = viewer.signatureSizeSheet
+        compare(size.objectName, data.classic ? "legacySignatureSheet" : "modernSignatureSheet")
+        tryVerify(() => size.opened && size.y + size.height <= testCase.height + 1, 3000, "the size sheet shows")
+
+        // A tap a quarter along the slider sets the placed signature's width there.
+        const slider = findChild(size.sizeView, "signatureSizeSliderControl")
+        const before = vm.signatureSizeSliderValue
+        mouseClick(slider, slider.leftPadding + slider.availableWidth * 0.25, slider.height / 2)
+        const expected = vm.minSignatureSize + (vm.maxSignatureSize - vm.minSignatureSize) * 0.25
+        verify(Math.abs(vm.signatureSizeSliderValue - expected) < (vm.maxSignatureSize - vm.minSignatureSize) * 0.05,
+               vm.signatureSizeSliderValue + " near " + expected)
+        verify(vm.signatureSizeSliderValue !== before)
+
+        mouseClick(findChild(size.sizeView, data.save ? "signatureSizeSave" : "signatureSizeDelete"))
+        tryCompare(vm, "showSignatureBottomSheet", false)
+        tryCompare(vm, "currentTool", -1)
+        tryVerify(() => !size.visible)
+        viewer.session.close()
+        compare(library.annotationTypes("Sign.pdf").length, data.save ? 1 : 0)
+    }
+
     function test_actionsMenuDeletesAfterConfirmation() {
         verify(library.addProsePdf("Gone.pdf"))
         const r = pushViewer("Gone.pdf")
@@ -328,6 +437,7 @@ TestCase {
             { tag: "classic", classic: true, tool: -1, search: false },
             { tag: "classic-highlight", classic: true, tool: 0, search: false },
             { tag: "classic-search", classic: true, tool: -1, search: true },
+            { tag: "default-signature", classic: false, tool: 4, search: false },
         ]
     }
 
@@ -346,6 +456,6 @@ TestCase {
         wait(400)
         const dir = library.grabFolder()
         if (dir !== "")
-            grabImage(viewer).save(dir + "/viewer-" + data.tag + ".png")
+            grabImage(viewer.Window.window.contentItem).save(dir + "/viewer-" + data.tag + ".png")
     }
 }

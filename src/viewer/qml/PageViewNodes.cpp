@@ -22,9 +22,10 @@ QSGTexture* makeTexture(QQuickWindow* window, QImage image, bool opaque)
     return window->createTextureFromImage(image, options);
 }
 
-// A node that holds others. The software scene graph places a node added later from the nearest
-// transform, clip or opacity node above it, so containers are opacity nodes (fully opaque), never
-// plain nodes.
+// A node that holds others. The software scene graph places a node added later from the state it
+// recorded for the node's parent, and it records one for transform, clip and opacity nodes only:
+// so every node that holds others (the root and the page nodes too) is an opacity node (fully
+// opaque), never a plain node, or what is added under it lands at the window's corner.
 QSGNode* container()
 {
     return new QSGOpacityNode;

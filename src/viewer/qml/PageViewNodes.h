@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSGNode>
+#include <QSGOpacityNode>
 #include <QSGTransformNode>
 
 #include <map>
@@ -50,7 +51,7 @@ private:
     bool m_exact = false;
 };
 
-class PageNode : public QSGNode {
+class PageNode : public QSGOpacityNode {
 public:
     explicit PageNode(QQuickWindow* window);
 
@@ -76,7 +77,7 @@ public:
     void orderAnnotations(const std::vector<PictureNode*>& nodes, const std::vector<PictureId>& ids);
 };
 
-class RootNode : public QSGNode {
+class RootNode : public QSGOpacityNode {
 public:
     explicit RootNode(QQuickWindow* window);
     ~RootNode() override;

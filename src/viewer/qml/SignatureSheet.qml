@@ -2,56 +2,48 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Sheaf.Ui
+import Sheaf.Signatures
 import Sheaf.Viewer
 
-// The sheet that offers the stored signatures for placing on the current page. The chooser itself
-// comes from the signature screens; it is loaded from chooserSource and hands the id of the
-// signature picked to the view-model's pickSignature().
+// The sheet that offers the stored signatures for placing on the current page: the signature
+// chooser (with its way to a new signature) over the session's chooser view-model, which exists
+// while the viewer's view-model shows this sheet. Choosing a signature places it and closes the
+// sheet through the view-model; the chooser's Cancel closes the sheet.
 Popup {
     id: sheet
     objectName: "signatureSheet"
 
-    property PDFViewModel viewModel
-    // The chooser's screen (a file of the signature screens' module); none shows only the way out.
-    property url chooserSource
+    property ViewerSession session
+    property bool classic: false
+
+    readonly property SignatureView chooser: chooserLoader.item as SignatureView
 
     parent: T.Overlay.overlay
     modal: true
     focus: true
+    padding: 0
     width: parent ? Math.min(parent.width, 540) : 0
-    height: parent ? Math.min(parent.height * 0.7, 560) : 0
+    height: parent ? Math.min(parent.height * 0.85, 620) : 0
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     background: Rectangle {
-        color: Theme.secondaryBackground
+        color: Theme.background
         radius: 12
     }
 
     contentItem: Item {
+        clip: true
         Loader {
-            id: chooser
+            id: chooserLoader
             objectName: "signatureChooserLoader"
             anchors.fill: parent
-            active: sheet.opened && String(sheet.chooserSource) !== ""
-            source: sheet.chooserSource
-        }
-        Column {
-            anchors.centerIn: parent
-            spacing: 16
-            visible: chooser.status !== Loader.Ready
-            Label {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Signature")
-                color: Theme.label
-                font.pixelSize: 17
-                font.bold: true
-            }
-            Button {
-                objectName: "signatureSheetCloseButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Cancel")
-                Accessible.name: text
-                onClicked: sheet.close()
+            focus: true
+            active: sheet.opened && sheet.session !== null && sheet.session.signatureChooser !== null
+            sourceComponent: SignatureView {
+                viewModel: sheet.session.signatureChooser
+                classic: sheet.classic
+                focus: true
+                onDismissRequested: sheet.close()
             }
         }
     }

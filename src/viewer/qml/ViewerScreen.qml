@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sheaf.Ui
 import Sheaf.Browser
+import Sheaf.Ink
+import Sheaf.Signatures
 import Sheaf.Viewer
 
 // One PDF document on screen: its pages (PageView over the view-model's PDF view, with the drawing
@@ -32,6 +34,10 @@ Page {
     readonly property ItemCellPresenter presenter: cellPresenter
     readonly property ActionsMenu actionsMenu: actionsMenuPopup
     readonly property ToolsMenuSheet toolsMenu: toolsMenuSheet
+    readonly property SignatureSheet signatureChooserSheet: signatureSheet
+    readonly property Popup signatureSizeSheet: classicLayout ? legacySizeSheet : modernSizeSheet
+    readonly property InkToolPicker toolPicker: toolPickerLoader.item as InkToolPicker
+    readonly property InkRuler ruler: rulerItem
     readonly property bool wide: WindowSize.isTabletSized(width, height)
     readonly property bool hasTool: viewModel !== null && viewModel.currentTool >= 0
     readonly property bool sizePanelShown: viewModel !== null && viewModel.showSignatureBottomSheet
@@ -458,9 +464,7 @@ Page {
         font.pixelSize: 17
     }
 
-    // The tool picker and the ruler of the drawing host, shown while annotating.
-    // TODO(ink screens): the Sheaf.Ink tool picker bar and ruler item take session.picker and
-    // session.ruler here once that module is in the tree.
+    // The tool picker of the drawing host, shown while annotating (the picker model's visible).
     Loader {
         id: toolPickerLoader
         objectName: "toolPickerLoader"
@@ -468,6 +472,17 @@ Page {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: viewer.classicLayout ? 78 : 12
+        sourceComponent: InkToolPicker {
+            picker: viewer.session.picker
+        }
+    }
+
+    // The ruler lies on the pages, in the page view's coordinates (the PDF view's); shown while the
+    // ruler model is.
+    InkRuler {
+        id: rulerItem
+        parent: pages
+        ruler: viewer.session.ruler
     }
 
     // The match navigation bar of the default layout: nothing unless searching.
@@ -601,11 +616,10 @@ Page {
     }
 
     // The signature chooser.
-    // TODO(signature screens): the Sheaf.Signatures chooser and size panel take this place once
-    // that module is in the tree; until then the sheet offers the stored signatures by id.
     SignatureSheet {
         id: signatureSheet
-        viewModel: viewer.viewModel
+        session: viewer.session
+        classic: viewer.classicLayout
         onClosed: {
             const vm = viewer.viewModel
             if (!vm)
@@ -615,6 +629,30 @@ Page {
             vm.isSignatureShowing = false
             vm.endSignatureToolIfEmpty()
         }
+    }
+
+    // The size panel of a placed signature: the sheet of the layout, at the bottom, while the
+    // view-model shows it. Its slider is the placed signature's width.
+    ModernSignatureSheet {
+        id: modernSizeSheet
+        visible: !viewer.classicLayout && viewer.sizePanelShown && viewer.isTopScreen
+        showsCloseButton: !viewer.wide
+        value: viewer.viewModel ? viewer.viewModel.signatureSizeSliderValue : 0
+        minValue: viewer.viewModel ? viewer.viewModel.minSignatureSize : 0
+        maxValue: viewer.viewModel ? viewer.viewModel.maxSignatureSize : 1
+        onMoved: (value) => { viewer.viewModel.signatureSizeSliderValue = value }
+        onDeleteRequested: viewer.viewModel.deleteSelectedSignature()
+        onSaveRequested: viewer.viewModel.confirmSignature()
+    }
+    LegacySignatureSheet {
+        id: legacySizeSheet
+        visible: viewer.classicLayout && viewer.sizePanelShown && viewer.isTopScreen
+        value: viewer.viewModel ? viewer.viewModel.signatureSizeSliderValue : 0
+        minValue: viewer.viewModel ? viewer.viewModel.minSignatureSize : 0
+        maxValue: viewer.viewModel ? viewer.viewModel.maxSignatureSize : 1
+        onMoved: (value) => { viewer.viewModel.signatureSizeSliderValue = value }
+        onDeleteRequested: viewer.viewModel.deleteSelectedSignature()
+        onSaveRequested: viewer.viewModel.confirmSignature()
     }
 
     Toast {

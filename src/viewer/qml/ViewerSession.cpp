@@ -2,6 +2,7 @@
 
 #include "ink/PDFKitView.h"
 #include "signatures/SignatureGestureRecognizer.h"
+#include "signatures/SignatureViewModel.h"
 #include "store/UserStylePreferences.h"
 #include "viewer/PDFGestureAnnotator.h"
 
@@ -39,6 +40,7 @@ ViewerSession::ViewerSession(QObject* parent)
 ViewerSession::~ViewerSession()
 {
     close();
+    m_signatureChooser.reset();
     // The host detaches its recognizers from the view the view-model owns: it goes first.
     m_host.reset();
     m_signatureRecognizer.reset();
@@ -55,12 +57,12 @@ void ViewerSession::setDocument(const QUrl& document)
     open();
 }
 
-QObject* ViewerSession::picker() const
+ToolPicker* ViewerSession::picker() const
 {
     return m_host ? m_host->picker() : nullptr;
 }
 
-QObject* ViewerSession::ruler() const
+AnnotationRulerView* ViewerSession::ruler() const
 {
     return m_host ? m_host->annotationRuler() : nullptr;
 }
@@ -68,6 +70,10 @@ QObject* ViewerSession::ruler() const
 void ViewerSession::open()
 {
     close();
+    if (m_signatureChooser) {
+        m_signatureChooser.reset();
+        emit signatureChooserChanged();
+    }
     m_host.reset();
     m_signatureRecognizer.reset();
     m_annotator.reset();
@@ -95,6 +101,7 @@ void ViewerSession::open()
     m_host->makeView();
     connect(model, &PDFViewModel::currentToolChanged, this, &ViewerSession::updateHost);
     connect(model, &PDFViewModel::isSearchingChanged, this, &ViewerSession::updateHost);
+    connect(model, &PDFViewModel::currentSheetChanged, this, &ViewerSession::updateSignatureChooser);
     updateHost();
     emit viewModelChanged();
 }
@@ -103,6 +110,24 @@ void ViewerSession::updateHost()
 {
     if (m_host && m_viewModel)
         m_host->updateView(m_viewModel->currentTool(), m_viewModel->isSearching());
+}
+
+void ViewerSession::updateSignatureChooser()
+{
+    PDFViewModel* model = m_viewModel.get();
+    const bool shown = model && model->currentSheet() == Sheet::signature;
+    if (shown == bool(m_signatureChooser))
+        return;
+    if (shown) {
+        m_signatureChooser = std::make_unique<SignatureViewModel>(
+            model->manager(), [model](const Signature& signature) { model->pickSignature(signature); });
+        QQmlEngine::setObjectOwnership(m_signatureChooser.get(), QQmlEngine::CppOwnership);
+        emit signatureChooserChanged();
+    } else {
+        // The sheet's screens still hold it while they go: it goes on a later turn.
+        m_signatureChooser.release()->deleteLater();
+        emit signatureChooserChanged();
+    }
 }
 
 void ViewerSession::close()

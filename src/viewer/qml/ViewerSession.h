@@ -3,14 +3,18 @@
 // One open document on screen: the viewer's view-model for the file the screen was given, and the
 // drawing host that routes touches over its PDF view to the ink engine, the text-markup annotator
 // or the signature recognizer by the view-model's current tool. The screen binds to viewModel and
-// hands picker and ruler to the tool picker and the ruler item; when the screen goes, close() (or
-// the session's end) writes the document back through the view-model.
+// hands picker and ruler to the tool picker and the ruler item, and signatureChooser to the
+// signature sheet's chooser; when the screen goes, close() (or the session's end) writes the
+// document back through the view-model.
 //
 // The view-models are made with the services the application installs once at start-up
 // (installServices); without them, or when the file does not open as a PDF document, the session
 // has no view-model and `failed` is true.
 
 #include "browser/BrowserServices.h"
+#include "ink/AnnotationRulerView.h"
+#include "ink/ToolPicker.h"
+#include "signatures/SignatureViewModel.h"
 #include "viewer/PDFViewModel.h"
 
 #include <QObject>
@@ -31,10 +35,13 @@ class ViewerSession : public QObject {
     Q_PROPERTY(QUrl document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(sheaf::PDFViewModel* viewModel READ viewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY viewModelChanged)
-    // The drawing host's tool picker model (ToolPicker) and ruler (AnnotationRulerView); null
-    // without a view-model.
-    Q_PROPERTY(QObject* picker READ picker NOTIFY viewModelChanged)
-    Q_PROPERTY(QObject* ruler READ ruler NOTIFY viewModelChanged)
+    // The drawing host's tool picker model and ruler; null without a view-model.
+    Q_PROPERTY(sheaf::ToolPicker* picker READ picker NOTIFY viewModelChanged)
+    Q_PROPERTY(sheaf::AnnotationRulerView* ruler READ ruler NOTIFY viewModelChanged)
+    // The signature chooser's view-model while the view-model shows the signature sheet (a new one
+    // each time the sheet comes up); choosing a signature in it places the signature and closes
+    // the sheet. Null otherwise.
+    Q_PROPERTY(sheaf::SignatureViewModel* signatureChooser READ signatureChooser NOTIFY signatureChooserChanged)
     // The display preference "Classic viewer toolbar" as it was when the session began.
     Q_PROPERTY(bool classicToolbar READ classicToolbar CONSTANT)
 
@@ -50,8 +57,9 @@ public:
     void setDocument(const QUrl& document);
     PDFViewModel* viewModel() const { return m_viewModel.get(); }
     bool failed() const { return m_failed; }
-    QObject* picker() const;
-    QObject* ruler() const;
+    ToolPicker* picker() const;
+    AnnotationRulerView* ruler() const;
+    SignatureViewModel* signatureChooser() const { return m_signatureChooser.get(); }
     PDFKitView* host() const { return m_host.get(); }
     bool classicToolbar() const { return m_classicToolbar; }
 
@@ -62,10 +70,12 @@ public:
 signals:
     void documentChanged();
     void viewModelChanged();
+    void signatureChooserChanged();
 
 private:
     void open();
     void updateHost();
+    void updateSignatureChooser();
 
     QUrl m_document;
     bool m_failed = false;
@@ -75,6 +85,7 @@ private:
     std::unique_ptr<PDFGestureAnnotator> m_annotator;
     std::unique_ptr<SignatureGestureRecognizer> m_signatureRecognizer;
     std::unique_ptr<PDFKitView> m_host;
+    std::unique_ptr<SignatureViewModel> m_signatureChooser;
 };
 
 } // namespace sheaf
