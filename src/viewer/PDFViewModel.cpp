@@ -1,6 +1,7 @@
 #include "viewer/PDFViewModel.h"
 
 #include "browser/FolderSelectionListViewModel.h"
+#include "browser/ItemNames.h"
 #include "platform/l10n/L10n.h"
 #include "platform/reactive/MainQueue.h"
 #include "signatures/SignaturePicture.h"
@@ -754,7 +755,14 @@ void PDFViewModel::rename(const std::optional<QString>& name)
 {
     if (!name || !manager())
         return;
-    // The location the file manager actually gave the file (it trims the name), as it reports it.
+    // The library adds the ".pdf": one typed at the end is not doubled, and a name no file can
+    // have is told as such, not as a name already taken.
+    const QString baseName = itemNames::documentBaseName(*name);
+    if (const auto problem = itemNames::problem(baseName, QStringLiteral("pdf"))) {
+        setAlertStyle(AlertStyle::invalidName(*problem));
+        return;
+    }
+    // The location the file manager actually gave the file, as it reports it.
     std::optional<QUrl> given;
     bool replayed = false;
     Cancellable watch = manager()->lastUpdatedURLPublisher().sink([&](const OptionalURL& url) {
@@ -763,13 +771,13 @@ void PDFViewModel::rename(const std::optional<QString>& name)
     });
     replayed = true;
     try {
-        manager()->renameItem(m_pdfURL.url(), *name);
-    } catch (const std::exception&) {
-        setAlertStyle(AlertStyle::renameErrorFile());
+        manager()->renameItem(m_pdfURL.url(), baseName);
+    } catch (const std::exception& error) {
+        setAlertStyle(isNameFailure(error) ? AlertStyle::renameErrorFile() : AlertStyle::generic());
         return;
     }
     watch.cancel();
-    const QUrl url = given ? *given : m_pdfURL.renamed(name->trimmed()).url();
+    const QUrl url = given ? *given : m_pdfURL.renamed(baseName).url();
     if (!url.isLocalFile() || pathExtension(url) != QLatin1String("pdf"))
         return;
     // The open document keeps reading the same file under its new name.

@@ -388,10 +388,26 @@ private slots:
         QCOMPARE(viewModel->title(), QStringLiteral("Final"));
         QVERIFY(library().exists(QStringLiteral("Final.pdf")));
 
+        // A typed ".pdf" is not doubled; names no file can have get their own message and change
+        // nothing.
+        viewModel->setAlertStyle(std::nullopt);
+        viewModel->rename(QStringLiteral("Report.PDF"));
+        QVERIFY(!viewModel->alertStyle());
+        QCOMPARE(viewModel->title(), QStringLiteral("Report"));
+        QVERIFY(library().exists(QStringLiteral("Report.pdf")));
+        for (const QString& bad : { QStringLiteral("a/b"), QStringLiteral(".."), QString(300, QLatin1Char('x')) }) {
+            viewModel->rename(bad);
+            QVERIFY2(viewModel->alertStyle(), qPrintable(bad));
+            QCOMPARE(viewModel->alertStyle()->kind(), AlertStyle::Kind::invalidName);
+            viewModel->setAlertStyle(std::nullopt);
+            QCOMPARE(viewModel->title(), QStringLiteral("Report"));
+        }
+        QVERIFY(library().exists(QStringLiteral("Report.pdf")));
+
         // The renamed document is written where it now is.
         editLine(*viewModel, 0, 0);
         QVERIFY(viewModel->saveAndClose());
-        QCOMPARE(annotationsInFile(library().path(QStringLiteral("Final.pdf"))), 1);
+        QCOMPARE(annotationsInFile(library().path(QStringLiteral("Report.pdf"))), 1);
     }
 
     // Placing a 200 x 80 signature on a 612 x 792 page, the slider, dragging across the gap
