@@ -143,6 +143,19 @@ void afterHomeScreenSettled(SceneWindow* window, std::shared_ptr<ThumbnailGenera
     });
 }
 
+// The item named name in the visual tree under item (screens pushed on a navigation stack are
+// its children as items, not as objects).
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Runs fn once the viewer opened at launch has drawn its first page (the page view has drawn
 // something and has nothing left to draw for what it shows), then after one more frame. After
 // maxWaitMs it goes ahead with what is drawn.
@@ -155,7 +168,7 @@ void afterViewerFirstPage(SceneWindow* window, std::function<void(QQuickWindow*)
         auto waited = std::make_shared<QElapsedTimer>();
         waited->start();
         QObject::connect(poll, &QTimer::timeout, quick, [=] {
-            auto* pages = quick->contentItem()->findChild<QQuickItem*>(QStringLiteral("viewerPageView"));
+            QQuickItem* pages = findItem(quick->contentItem(), QStringLiteral("viewerPageView"));
             const bool drawn
                 = pages && pages->property("renderCount").toInt() > 0 && !pages->property("rendering").toBool();
             *quietChecks = drawn ? *quietChecks + 1 : 0;

@@ -121,7 +121,10 @@ private slots:
             { QStringLiteral("--open"), QStringLiteral("Letters/Crimson.pdf"), QStringLiteral("--screenshot"), out,
                 QStringLiteral("--size"), QStringLiteral("390x844") });
         QVERIFY(sheaf.waitForFinished(120000));
-        QVERIFY2(sheaf.exitCode() == 0, sheaf.readAllStandardError().constData());
+        const QByteArray errors = sheaf.readAllStandardError();
+        QVERIFY2(sheaf.exitCode() == 0, errors.constData());
+        // Taken once the page was drawn, not after giving up waiting for it.
+        QVERIFY2(!errors.contains("not drawn"), errors.constData());
         const QImage shot(out);
         QVERIFY(!shot.isNull());
         QVERIFY2(pixelsNear(shot, kPage) > 390 * 844 / 3, qPrintable(QString::number(pixelsNear(shot, kPage))));
