@@ -119,6 +119,21 @@ QStringList TestLibrary::annotationTypes(const QString& relative) const
     return types;
 }
 
+QVariantList TestLibrary::annotationShapes(const QString& relative) const
+{
+    auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
+    QVariantList shapes;
+    for (int i = 0; document && i < document->pageCount(); ++i)
+        if (PDFPage* page = document->page(i))
+            for (const auto& annotation : page->annotations()) {
+                const QRectF bounds = annotation->bounds();
+                shapes.append(QVariantMap { { QStringLiteral("x"), bounds.x() }, { QStringLiteral("y"), bounds.y() },
+                    { QStringLiteral("width"), bounds.width() }, { QStringLiteral("height"), bounds.height() },
+                    { QStringLiteral("paths"), int(annotation->paths().size()) } });
+            }
+    return shapes;
+}
+
 QStringList TestLibrary::annotationColors(const QString& relative) const
 {
     auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));

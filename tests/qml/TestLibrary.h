@@ -78,6 +78,9 @@ public:
     // The subtypes ("Ink", "Highlight", ...) of the annotations the file at relative holds, page
     // after page, read back with the PDF layer; ["unreadable"] when it does not open.
     Q_INVOKABLE QStringList annotationTypes(const QString& relative) const;
+    // Their bounds in page points ({x, y, width, height}) and the number of paths each draws, in
+    // the same order.
+    Q_INVOKABLE QVariantList annotationShapes(const QString& relative) const;
     // Their colours as #AARRGGBB (the alpha is the opacity), in the same order.
     Q_INVOKABLE QStringList annotationColors(const QString& relative) const;
     // The page count, as the PDF layer reads it, of a file beside the library (in the test's

@@ -297,6 +297,14 @@ TestCase {
         mouseClick(findChild(picker, "inkToolRuler"))
         tryVerify(() => shown(ruler), 2000, "the ruler shows on the pages")
         verify(ruler.width > 100)
+        // A wavy line drawn just above the ruler is laid along its edge.
+        const pages = viewer.pageView
+        const edge = ruler.mapToItem(pages, ruler.width * 0.2, 0)
+        mousePress(pages, edge.x, edge.y - 8)
+        for (let i = 1; i <= 10; ++i)
+            mouseMove(pages, edge.x + i * 12, edge.y - 8 - (i % 2) * 6)
+        mouseRelease(pages, edge.x + 120, edge.y - 8)
+        tryCompare(vm, "toolSessionUndoCount", 2)
         mouseClick(findChild(picker, "inkToolRuler"))
         tryVerify(() => !shown(ruler), 2000, "the ruler goes")
 
@@ -304,12 +312,67 @@ TestCase {
         tryCompare(vm, "currentTool", -1)
         tryVerify(() => viewer.toolPicker === null || !shown(viewer.toolPicker))
         const colors = library.annotationColors("Picker.pdf")
-        compare(colors.length, 1)
+        compare(colors.length, 2)
+        const ruled = library.annotationShapes("Picker.pdf")[1]
+        verify(ruled.height < 0.5 && ruled.width > 40, "drawn along the ruler: " + JSON.stringify(ruled))
         const written = Qt.color(colors[0])
         fuzzyCompare(written.r, chosen.r, 0.01)
         fuzzyCompare(written.g, chosen.g, 0.01)
         fuzzyCompare(written.b, chosen.b, 0.01)
         verify(written.a < 0.95, "a marker stroke is translucent: " + colors[0])
+    }
+
+    // The erasers and the lasso through the picker in the window: the pixel eraser cuts a stroke
+    // in two (one annotation of two paths), the stroke eraser removes a whole one, the lasso moves
+    // the stroke it catches; all written on Done.
+    function test_erasesAndLassoesThroughThePicker() {
+        verify(library.addProsePdf("Erase.pdf"))
+        const viewer = pushViewer("Erase.pdf").viewer
+        const vm = viewer.viewModel
+        tryVerify(() => viewer.pageView.renderCount > 0, 5000)
+        mouseClick(child(viewer, "toolbarButton3"))
+        tryCompare(vm, "currentTool", 3)
+        let picker = null
+        tryVerify(() => (picker = viewer.toolPicker) !== null && shown(picker))
+        // Two horizontal strokes, one above the other.
+        dragOnPage(viewer, Qt.point(100, 500), Qt.point(400, 500))
+        dragOnPage(viewer, Qt.point(100, 300), Qt.point(400, 300))
+        tryCompare(vm, "toolSessionUndoCount", 2)
+
+        // The pixel eraser across the middle of the upper stroke.
+        mouseClick(findChild(picker, "inkToolBitmapEraser"))
+        dragOnPage(viewer, Qt.point(250, 540), Qt.point(250, 460))
+        tryCompare(vm, "toolSessionUndoCount", 3)
+        // The stroke eraser on the lower stroke.
+        mouseClick(findChild(picker, "inkToolVectorEraser"))
+        dragOnPage(viewer, Qt.point(200, 300), Qt.point(205, 300))
+        tryCompare(vm, "toolSessionUndoCount", 4)
+        // The lasso around the left piece of the cut stroke, then a drag of it 100 points down.
+        mouseClick(findChild(picker, "inkToolLasso"))
+        const pages = viewer.pageView
+        const loop = [Qt.point(80, 530), Qt.point(230, 530), Qt.point(230, 470), Qt.point(80, 470), Qt.point(80, 530)]
+        const first = library.viewPoint(vm, 0, loop[0].x, loop[0].y)
+        mousePress(pages, first.x, first.y)
+        for (let i = 1; i < loop.length; ++i) {
+            const a = loop[i - 1], b = loop[i]
+            for (let k = 1; k <= 6; ++k) {
+                const p = library.viewPoint(vm, 0, a.x + (b.x - a.x) * k / 6, a.y + (b.y - a.y) * k / 6)
+                mouseMove(pages, p.x, p.y)
+            }
+        }
+        mouseRelease(pages, first.x, first.y)
+        wait(100)
+        dragOnPage(viewer, Qt.point(150, 500), Qt.point(150, 400))
+        tryCompare(vm, "toolSessionUndoCount", 5)
+
+        mouseClick(child(viewer, "viewerDoneButton"))
+        tryCompare(vm, "currentTool", -1)
+        // Left: the cut stroke in its two pieces, 100 points lower; the lower stroke is gone.
+        const shapes = library.annotationShapes("Erase.pdf")
+        compare(shapes.length, 1, JSON.stringify(shapes))
+        compare(shapes[0].paths, 2)
+        verify(Math.abs(shapes[0].x - 100) < 5 && Math.abs(shapes[0].x + shapes[0].width - 400) < 5, JSON.stringify(shapes[0]))
+        verify(Math.abs(shapes[0].y + shapes[0].height / 2 - 400) < 5, "moved down: " + JSON.stringify(shapes[0]))
     }
 
     // Signing in both layouts: the chooser sheet lists the library, a tap places the signature,
