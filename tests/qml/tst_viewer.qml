@@ -400,8 +400,8 @@ TestCase {
         tryCompare(sheet.chooser.viewModel, "picturesReady", true, 3000)
         let row = null
         tryVerify(() => (row = findChild(sheet.chooser, "signatureRow0")) !== null && row.height > 0)
-        // A person's tap comes later than the test's: the sheet has settled then.
-        wait(300)
+        // A person taps what is on screen: the sheet's layout is done then.
+        waitForItemPolished(sheet.chooser.listView)
         mouseClick(row)
         tryVerify(() => !sheet.visible, 3000, "choosing closes the chooser")
         compare(vm.currentSheet, -1)
@@ -483,6 +483,24 @@ TestCase {
             tryCompare(vm, "currentSheet", data.sheet)
             tryVerify(() => findChild(viewer.presenter, "sheetLoader").item !== null)
         }
+    }
+
+    // "Done" closes the classic tools menu and leaves no tool active.
+    function test_classicToolsMenuDone() {
+        verify(library.addProsePdf("Done.pdf"))
+        const viewer = pushViewer("Done.pdf", { classicLayout: true }).viewer
+        const vm = viewer.viewModel
+        vm.selectHighlight()
+        tryCompare(vm, "currentTool", 0)
+        mouseClick(child(viewer, "classicMoreButton"))
+        const sheet = viewer.toolsMenu
+        tryCompare(sheet, "opened", true)
+        compare(findChild(sheet.contentItem, "toolsMenuTitle").text, "Tools")
+        waitForItemPolished(sheet.contentItem)
+        mouseClick(findChild(sheet.contentItem, "toolsMenuDone"))
+        tryCompare(sheet, "visible", false)
+        tryCompare(vm, "currentSheet", -1)
+        tryCompare(vm, "currentTool", -1)
     }
 
     function test_printsEveryPageToAPdfPrinter() {

@@ -4,8 +4,8 @@ import QtQuick.Templates as T
 import Sheaf.Ui
 import Sheaf.Viewer
 
-// The classic layout's tools menu: underline and strikethrough; rename, move, save a copy and
-// delete; share and print, in three groups. A row records its tool with the view-model, which
+// The classic layout's tools menu, titled "Tools" with a Done button that closes it: underline and
+// strikethrough; rename, move, save a copy and delete; share and print, in three groups. A row records its tool with the view-model, which
 // closes the menu (or, for delete, shows the confirmation over it); the screen performs the tool
 // once the menu has gone.
 Popup {
@@ -18,8 +18,8 @@ Popup {
     modal: true
     focus: true
     width: parent ? Math.min(parent.width, 540) : 0
-    // The handle (5), its gap (8) and the rows, within the screen.
-    height: parent ? Math.min(parent.height, topPadding + bottomPadding + 13 + rows.contentHeight) : 0
+    // The handle (5), its gap (8), the title bar (44) and the rows, within the screen.
+    height: parent ? Math.min(parent.height, topPadding + bottomPadding + 13 + 44 + rows.contentHeight) : 0
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     padding: 0
@@ -40,6 +40,39 @@ Popup {
             color: Theme.separator
         }
         Item { width: 1; height: 8 }
+        Item {
+            width: sheet.width
+            height: 44
+            Label {
+                objectName: "toolsMenuTitle"
+                anchors.centerIn: parent
+                text: qsTr("Tools")
+                color: Theme.label
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Tappable {
+                objectName: "toolsMenuDone"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: doneLabel.implicitWidth + 16
+                implicitHeight: 40
+                text: qsTr("Done")
+                Accessible.name: text
+                onClicked: sheet.close()
+                Label {
+                    id: doneLabel
+                    anchors.centerIn: parent
+                    text: qsTr("Done")
+                    color: Theme.accent
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
         ListView {
             id: rows
             objectName: "toolsMenuRows"
