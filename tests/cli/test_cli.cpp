@@ -2,7 +2,7 @@
 
 #include "../platform/FileSizeLimit.h"
 
-#include "cli/Cli.h"
+#include "CliTestSupport.h"
 #include "platform/pdf/PDFDocument.h"
 
 #include <QDir>
@@ -18,23 +18,13 @@ using namespace sheaf;
 class CliTest : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QString out;
-        QString err;
-    };
+    using Result = clitest::Result;
 
     QTemporaryDir* m_home = nullptr;
 
     QString root() const { return m_home->path() + QStringLiteral("/Documents"); }
 
-    Result cli(const QStringList& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = cli::run(args, out, err);
-        return {code, QString::fromStdString(out.str()), QString::fromStdString(err.str())};
-    }
+    Result cli(const QStringList& args) { return clitest::run(args); }
 
     static void makePdf(const QString& path, int pages)
     {

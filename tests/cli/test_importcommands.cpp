@@ -1,7 +1,7 @@
 // sheaf-cli import, extract and thumbnail against a real library in a temporary SHEAF_HOME.
 
 #include "../platform/PdfTestSupport.h"
-#include "cli/Cli.h"
+#include "CliTestSupport.h"
 #include "cli/CoreModule.h"
 #include "cli/GuiModule.h"
 #include "config/EncryptionManager.h"
@@ -32,11 +32,7 @@ const QString formatMessage = QStringLiteral(
 class ImportCommandsTest : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QString out;
-        QString err;
-    };
+    using Result = clitest::Result;
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_outside;
@@ -44,13 +40,7 @@ class ImportCommandsTest : public QObject {
     QString root() const { return m_home->path() + QStringLiteral("/Documents"); }
     QString outside(const QString& name) const { return m_outside->path() + QLatin1Char('/') + name; }
 
-    Result cli(const QStringList& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = cli::run(args, out, err);
-        return { code, QString::fromStdString(out.str()), QString::fromStdString(err.str()) };
-    }
+    Result cli(const QStringList& args) { return clitest::run(args); }
 
     static void makePdf(const QString& path, int width, int height)
     {
@@ -92,9 +82,9 @@ class ImportCommandsTest : public QObject {
         process.write(input);
         process.closeWriteChannel();
         if (!process.waitForFinished(60000))
-            return { -1, {}, {} };
+            return { -1, {}, {}, {} };
         return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()) };
+            QString::fromUtf8(process.readAllStandardError()), {} };
     }
 
     // One page of text, its crop box inside the media box, turned a quarter.

@@ -2,7 +2,7 @@
 // strokes), lasso, the ink column of annotations, and their errors.
 
 #include "../ink/InkTestSupport.h"
-#include "cli/Cli.h"
+#include "CliTestSupport.h"
 #include "cli/gui/InProcessGuiModule.h"
 
 #include <QtTest>
@@ -15,24 +15,11 @@ using namespace pdftest;
 class TestInkCommands : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QStringList lines;
-        QString err;
-    };
+    using Result = clitest::Result;
 
     QTemporaryDir m_home;
 
-    Result cli(const QStringList& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = cli::run(args, out, err);
-        QStringList lines = QString::fromStdString(out.str()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return { code, lines, QString::fromStdString(err.str()) };
-    }
+    Result cli(const QStringList& args) { return clitest::run(args); }
 
     // Two pages of 400 x 300: the first upright, the second turned by 90 degrees.
     QString file(const char* name, const QByteArray& bytes = {})

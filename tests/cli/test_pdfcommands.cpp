@@ -1,7 +1,7 @@
 // sheaf-cli's commands on PDF documents given by path: search, annotations and the markup toggle.
 
 #include "../platform/PdfTestSupport.h"
-#include "cli/Cli.h"
+#include "CliTestSupport.h"
 #include "cli/gui/InProcessGuiModule.h"
 #include "platform/fs/FileSystem.h"
 
@@ -16,24 +16,11 @@ using namespace pdftest;
 class TestPdfCommands : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QStringList lines;
-        QString err;
-    };
+    using Result = clitest::Result;
 
     QTemporaryDir m_home;
 
-    Result cli(const QStringList& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = cli::run(args, out, err);
-        QStringList lines = QString::fromStdString(out.str()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return { code, lines, QString::fromStdString(err.str()) };
-    }
+    Result cli(const QStringList& args) { return clitest::run(args); }
 
     QString file(const char* name, const QByteArray& bytes)
     {

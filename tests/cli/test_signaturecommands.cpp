@@ -2,7 +2,7 @@
 // removing signatures, and signing a page of a document, turned and cropped.
 
 #include "../platform/PdfTestSupport.h"
-#include "cli/Cli.h"
+#include "CliTestSupport.h"
 #include "cli/gui/InProcessGuiModule.h"
 #include "platform/pdf/PDFDocument.h"
 
@@ -19,24 +19,11 @@ using namespace pdftest;
 class TestSignatureCommands : public QObject {
     Q_OBJECT
 
-    struct Result {
-        int code;
-        QStringList lines;
-        QString err;
-    };
+    using Result = clitest::Result;
 
     QTemporaryDir* m_home = nullptr;
 
-    Result cli(const QStringList& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = cli::run(args, out, err);
-        QStringList lines = QString::fromStdString(out.str()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return { code, lines, QString::fromStdString(err.str()) };
-    }
+    Result cli(const QStringList& args) { return clitest::run(args); }
 
     QString signaturesFolder() const { return m_home->path() + QStringLiteral("/.signatures"); }
 
