@@ -1,20 +1,50 @@
 #pragma once
 
 // What several benchmark programs measure with: the process's resident memory, percentiles of a
-// series, and one child process from spawn to exit.
+// series, one child process from spawn to exit, and the generated documents and baseline programs
+// (SHEAF_BENCH_FIXTURES, SHEAF_BENCH_BASELINES).
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <vector>
 
 namespace benchsupport {
+
+// The generated document name, or an empty path without SHEAF_BENCH_FIXTURES.
+inline std::string fixture(const char* name)
+{
+    const char* folder = std::getenv("SHEAF_BENCH_FIXTURES");
+    return folder ? std::string(folder) + "/" + name : std::string();
+}
+
+// The baseline program name, or an empty path without SHEAF_BENCH_BASELINES.
+inline std::string baseline(const char* name)
+{
+    const char* folder = std::getenv("SHEAF_BENCH_BASELINES");
+    return folder ? std::string(folder) + "/" + name : std::string();
+}
+
+// Whether path exists; otherwise the benchmark is skipped with the reason.
+inline bool need(benchmark::State& state, const std::string& path)
+{
+    if (path.empty() || !std::filesystem::exists(path)) {
+        state.SkipWithError("set SHEAF_BENCH_FIXTURES (and SHEAF_BENCH_BASELINES) to the generated folders");
+        return false;
+    }
+    return true;
+}
 
 // Resident memory of this process in MiB (VmRSS); -1 when it cannot be read.
 inline double residentMiB()

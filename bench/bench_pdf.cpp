@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,26 +35,9 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    const char* folder = std::getenv("SHEAF_BENCH_FIXTURES");
-    return folder ? std::string(folder) + "/" + name : std::string();
-}
-
-std::string baseline(const char* name)
-{
-    const char* folder = std::getenv("SHEAF_BENCH_BASELINES");
-    return folder ? std::string(folder) + "/" + name : std::string();
-}
-
-bool need(benchmark::State& state, const std::string& path)
-{
-    if (path.empty() || !stdfs::exists(path)) {
-        state.SkipWithError("set SHEAF_BENCH_FIXTURES (and SHEAF_BENCH_BASELINES) to the generated folders");
-        return false;
-    }
-    return true;
-}
+using benchsupport::baseline;
+using benchsupport::fixture;
+using benchsupport::need;
 
 // Runs a program to its end; its standard output.
 QByteArray runProcess(const QString& program, const QStringList& arguments)

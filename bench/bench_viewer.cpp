@@ -35,6 +35,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,26 +97,9 @@ TimedApplication* application()
     return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
-std::string fixture(const char* name)
-{
-    const char* folder = std::getenv("SHEAF_BENCH_FIXTURES");
-    return folder ? std::string(folder) + "/" + name : std::string();
-}
-
-std::string baseline(const char* name)
-{
-    const char* folder = std::getenv("SHEAF_BENCH_BASELINES");
-    return folder ? std::string(folder) + "/" + name : std::string();
-}
-
-bool need(benchmark::State& state, const std::string& path)
-{
-    if (path.empty() || !stdfs::exists(path)) {
-        state.SkipWithError("set SHEAF_BENCH_FIXTURES (and SHEAF_BENCH_BASELINES) to the generated folders");
-        return false;
-    }
-    return true;
-}
+using benchsupport::baseline;
+using benchsupport::fixture;
+using benchsupport::need;
 
 double median(std::vector<double> values)
 {
