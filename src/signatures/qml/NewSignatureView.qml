@@ -119,13 +119,12 @@ FocusScope {
                     border.width: undoButton.visualFocus ? 2 : 0
                     border.color: Theme.accent
                 }
-                SignatureGlyph {
+                Symbol {
                     anchors.centerIn: parent
                     width: 22
                     height: 22
                     name: "arrow.uturn.backward"
                     color: Theme.accent
-                    lineWidth: 2
                 }
                 HoverTip {
                     shown: undoButton.hovered

@@ -42,34 +42,4 @@ private:
     QImage m_picture;
 };
 
-// A line symbol of the signature screens that the shared symbols lack, drawn in one colour on a
-// 24 x 24 grid scaled to the item: "arrow.uturn.backward" (undo).
-class SignatureGlyph : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY changed)
-
-public:
-    explicit SignatureGlyph(QQuickItem* parent = nullptr);
-
-    QString name() const { return m_name; }
-    void setName(const QString& name);
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color);
-    qreal lineWidth() const { return m_lineWidth; }
-    void setLineWidth(qreal width);
-
-    void paint(QPainter* painter) override;
-
-signals:
-    void changed();
-
-private:
-    QString m_name;
-    QColor m_color = Qt::black;
-    qreal m_lineWidth = 2;
-};
-
 } // namespace sheaf
