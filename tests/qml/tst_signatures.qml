@@ -137,6 +137,24 @@ TestCase {
         verify(image.red(off.x, off.y) > 150)
     }
 
+    // A stroke drawn into a corner of the box stays inside its rounded border.
+    function test_strokeStaysInsideTheRoundedBox() {
+        const chooser = makeChooser()
+        const screen = openCapture(chooser)
+        const canvas = findChild(screen, "signatureCanvas")
+        const box = findChild(screen, "signingBox")
+        drawWithMouse(canvas, [Qt.point(1, 1), Qt.point(60, 1), Qt.point(60, 30), Qt.point(1, 30), Qt.point(1, 1)])
+        const inside = canvas.mapToItem(testCase, 40, 4)
+        const corner = box.mapToItem(testCase, 1, 1)
+        let image = null
+        tryVerify(() => {
+            image = grabImage(testCase)
+            return image.red(inside.x, inside.y) < 80
+        }, 2000, "the stroke is drawn")
+        // The corner outside the rounded border shows what lies behind the box, not ink.
+        verify(image.red(corner.x, corner.y) > 150, "corner: " + image.pixel(corner.x, corner.y))
+    }
+
     function test_backLeavesWithoutStoring() {
         const chooser = makeChooser()
         const screen = openCapture(chooser)

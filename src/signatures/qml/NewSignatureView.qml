@@ -225,6 +225,7 @@ FocusScope {
             CanvasView {
                 id: canvasView
                 anchors.fill: parent
+                cornerRadius: box.radius
                 canvas: screen.viewModel ? screen.viewModel.canvas : null
             }
         }

@@ -1,6 +1,7 @@
 #include "signatures/qml/SignatureCanvasItem.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointingDevice>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -263,6 +264,16 @@ void SignatureCanvasItem::itemChange(ItemChange change, const ItemChangeData& va
         renderAll();
 }
 
+void SignatureCanvasItem::setCornerRadius(qreal radius)
+{
+    if (radius == m_cornerRadius)
+        return;
+    m_cornerRadius = radius;
+    m_textureDirty = true;
+    emit cornerRadiusChanged();
+    update();
+}
+
 QSGNode* SignatureCanvasItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGImageNode*>(oldNode);
@@ -275,6 +286,20 @@ QSGNode* SignatureCanvasItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeD
         node = nullptr;
     }
     if (!node) {
+        if (m_cornerRadius > 0) {
+            // Ink past the box's rounded corners is cleared (it stays in the drawing).
+            const double ratio = pixelRatio();
+            const QRectF box(0, 0, m_frame.width() / ratio, m_frame.height() / ratio);
+            QPainterPath outside;
+            outside.addRect(box);
+            QPainterPath inside;
+            inside.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
+            QPainter painter(&m_frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(ratio, ratio);
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillPath(outside.subtracted(inside), Qt::transparent);
+        }
         QSGTexture* texture = window()->createTextureFromImage(m_frame, QQuickWindow::TextureHasAlphaChannel);
         if (!texture)
             return nullptr;

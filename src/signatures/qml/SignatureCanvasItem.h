@@ -6,7 +6,7 @@
 // at a time; further fingers are ignored. Strokes are painted into a picture of the item's size
 // as they grow (only the new piece of the stroke each time), and the picture goes to the scene
 // graph as a texture, which every renderer draws, the software one included. The background is
-// left clear.
+// left clear; with a cornerRadius, what lies outside the rounded box it fills is not shown.
 
 #include "signatures/SignatureCanvas.h"
 
@@ -21,6 +21,7 @@ class SignatureCanvasItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(SignatureCanvas)
     Q_PROPERTY(sheaf::SignatureCanvasModel* canvas READ canvas WRITE setCanvas NOTIFY canvasChanged)
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit SignatureCanvasItem(QQuickItem* parent = nullptr);
@@ -32,8 +33,12 @@ public:
     // What the item shows, at its size times the window's pixel ratio (for tests and grabs).
     QImage picture() const { return m_frame; }
 
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal radius);
+
 signals:
     void canvasChanged();
+    void cornerRadiusChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,6 +70,7 @@ private:
     Pointer m_pointer = Pointer::none;
     int m_touchId = -1;
     bool m_textureDirty = true;
+    qreal m_cornerRadius = 0;
 };
 
 } // namespace sheaf
