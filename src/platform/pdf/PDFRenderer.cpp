@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <sys/mman.h>
 
 namespace sheaf {
 
@@ -56,6 +57,29 @@ QSize PDFRenderJob::imageSize() const
     return QSize(int(std::ceil(m_region.width() * m_scale - 1e-6)), int(std::ceil(m_region.height() * m_scale - 1e-6)));
 }
 
+namespace {
+
+// A blank picture of size for MuPDF to draw into. One of several megabytes is laid on huge pages
+// where the system offers them: a new picture's memory is otherwise mapped in 4 kB at a time as it
+// is first written, which costs more than the drawing on a cold start.
+QImage blankImage(const QSize& size, QImage::Format format)
+{
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    const std::size_t bytesPerLine = (std::size_t(size.width()) * 3 + 3) & ~std::size_t(3);
+    const std::size_t bytes = bytesPerLine * std::size_t(size.height());
+    if (format != QImage::Format_RGB888 || bytes < 2 * hugePage)
+        return QImage(size, format);
+    const std::size_t reserved = (bytes + hugePage - 1) & ~(hugePage - 1);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, hugePage, reserved) != 0)
+        return QImage(size, format);
+    madvise(memory, reserved, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(bytesPerLine), format,
+        [](void* data) { std::free(data); }, memory);
+}
+
+} // namespace
+
 QImage PDFRenderJob::render() const
 {
     fz_context* ctx = threadContext();
@@ -73,7 +97,7 @@ QImage PDFRenderJob::render() const
     const QTransform toPixels = QTransform::fromScale(m_scale, m_scale)
         * QTransform::fromTranslate(-m_region.left() * m_scale, -m_region.top() * m_scale);
     // MuPDF draws straight into the image's pixels.
-    QImage image(size, QImage::Format_RGB888);
+    QImage image = blankImage(size, QImage::Format_RGB888);
     if (image.isNull() || image.bytesPerLine() > std::numeric_limits<int>::max()) {
         pdf::dropDisplayList(ctx, list);
         return {};
