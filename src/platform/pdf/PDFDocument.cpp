@@ -204,13 +204,10 @@ void writeNumber(fz_context* ctx, fz_output* out, const char* format, long long 
 void appendObject(fz_context* ctx, fz_output* out, std::string& text, pdf_obj* obj, int depth = 0)
 {
     char buffer[64];
+    // The kinds most common first: an ink list is hundreds of reals.
     if (pdf_is_indirect(ctx, obj)) {
         const int n = std::snprintf(buffer, sizeof buffer, "%d %d R", pdf_to_num(ctx, obj), pdf_to_gen(ctx, obj));
         text.append(buffer, std::size_t(std::max(n, 0)));
-    } else if (pdf_is_null(ctx, obj)) {
-        text += "null";
-    } else if (pdf_is_bool(ctx, obj)) {
-        text += pdf_to_bool(ctx, obj) ? "true" : "false";
     } else if (pdf_is_int(ctx, obj)) {
         const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, pdf_to_int64(ctx, obj));
         text.append(buffer, ec == std::errc() ? end : buffer);
@@ -222,6 +219,10 @@ void appendObject(fz_context* ctx, fz_output* out, std::string& text, pdf_obj* o
             text.append(buffer, end);
         else
             text += '0';
+    } else if (pdf_is_null(ctx, obj)) {
+        text += "null";
+    } else if (pdf_is_bool(ctx, obj)) {
+        text += pdf_to_bool(ctx, obj) ? "true" : "false";
     } else if (pdf_is_name(ctx, obj)) {
         static const char hex[] = "0123456789ABCDEF";
         text += '/';
@@ -370,7 +371,8 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             std::snprintf(head, sizeof head, "%d %d obj\n", num, gen);
             fz_write_string(ctx, out, head);
             if (pdf_obj_num_is_stream(ctx, doc, num)) {
-                data = pdf_load_raw_stream_number(ctx, doc, num);
+                // A stream made in memory is written from its own buffer, not from a copy.
+                data = entry->stm_buf ? fz_keep_buffer(ctx, entry->stm_buf) : pdf_load_raw_stream_number(ctx, doc, num);
                 unsigned char* bytes = nullptr;
                 const std::size_t size = fz_buffer_storage(ctx, data, &bytes);
                 dict = pdf_copy_dict(ctx, obj);

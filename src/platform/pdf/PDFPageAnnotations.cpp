@@ -498,6 +498,8 @@ int mu_uniformPicture(const AnnotationSpec* spec, unsigned char* alpha, unsigned
             = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
         for (int x = 0; x < spec->pictureWidth; ++x) {
             const std::uint32_t p = row[x];
+            if (p == 0 || p == strongest) // nothing, or the ink at its strongest: most pixels
+                continue;
             const int a = int(p >> 24);
             for (int k = 0; k < 3; ++k) {
                 const int premultiplied = int((p >> (16 - 8 * k)) & 0xff);
