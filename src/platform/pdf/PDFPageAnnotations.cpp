@@ -477,20 +477,23 @@ int splitPicture(const AnnotationSpec* spec, unsigned char* color, unsigned char
 // every pixel's premultiplied samples must be that colour's to within their rounding.
 int mu_uniformPicture(const AnnotationSpec* spec, unsigned char* alpha, unsigned int rgb[3])
 {
-    std::uint32_t strongest = 0;
     unsigned char* out = alpha;
+    unsigned int top = 0;
     for (int y = 0; y < spec->pictureHeight; ++y) {
         const auto* row
             = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
         for (int x = 0; x < spec->pictureWidth; ++x) {
-            *out++ = static_cast<unsigned char>(row[x] >> 24);
-            if ((row[x] >> 24) > (strongest >> 24))
-                strongest = row[x];
+            const unsigned int a = row[x] >> 24;
+            *out++ = static_cast<unsigned char>(a);
+            top = std::max(top, a);
         }
     }
-    const unsigned int top = strongest >> 24;
     if (top == 0)
         return 0;
+    const std::size_t strongestAt = std::size_t(std::find(alpha, out, static_cast<unsigned char>(top)) - alpha);
+    const std::uint32_t strongest = reinterpret_cast<const std::uint32_t*>(spec->picture
+        + std::ptrdiff_t(strongestAt / std::size_t(spec->pictureWidth))
+            * spec->pictureStride)[strongestAt % std::size_t(spec->pictureWidth)];
     for (int k = 0; k < 3; ++k)
         rgb[k] = std::min(255u, (((strongest >> (16 - 8 * k)) & 0xff) * 255 + top / 2) / top);
     for (int y = 0; y < spec->pictureHeight; ++y) {
