@@ -320,7 +320,9 @@ private slots:
         QVERIFY2(f.document->write(path, &error), qPrintable(error));
         const QByteArray update = pdftest::readFile(path).mid(before.size());
         QVERIFY(!update.contains("\n" + QByteArray::number(first) + " 0 obj"));
-        QVERIFY(update.contains(" " + QByteArray::number(first) + " 0 R"));
+        QVERIFY(QRegularExpression(QStringLiteral("(^|[^0-9])%1 0 R").arg(first))
+                    .match(QString::fromLatin1(update))
+                    .hasMatch());
         QCOMPARE(PDFDocument::open(path)->page(0)->annotations().size(), std::size_t(1));
     }
 

@@ -515,6 +515,67 @@ private slots:
         QCOMPARE(PDFDocument::open(path)->pageCount(), 2);
     }
 
+    // Pages far apart edited at once (an update that changes objects all over the file): the
+    // update's cross-reference section stays a few subsections (restating unchanged entries between
+    // changed ones, from a table or from object streams), and every reader reads the file.
+    void updateOfPagesFarApart_data()
+    {
+        QTest::addColumn<bool>("objectStreams");
+        QTest::newRow("cross-reference table") << false;
+        QTest::newRow("cross-reference stream") << true;
+    }
+
+    void updateOfPagesFarApart()
+    {
+        QFETCH(bool, objectStreams);
+        const stdfs::path path = dir() / (objectStreams ? "apart-objstm.pdf" : "apart.pdf");
+        const stdfs::path plain = dir() / "apart-plain.pdf";
+        QVERIFY(writeFile(objectStreams ? plain : path, textDocument(120)));
+        if (objectStreams)
+            QVERIFY(!run(QStringLiteral("qpdf"),
+                { QStringLiteral("--object-streams=generate"), QString::fromStdString(plain.string()),
+                    QString::fromStdString(path.string()) })
+                         .isNull());
+        const QByteArray original = readFile(path);
+        auto doc = PDFDocument::open(path);
+        std::vector<std::vector<Expected>> expected(std::size_t(doc->pageCount()));
+        for (int i = 0; i < doc->pageCount(); i += 3) {
+            PDFPage* page = doc->page(i);
+            page->addAnnotation(ink(QRectF(100 + i, 200, 60, 40), QColor(0, 0, 200), 3,
+                { chain({ QPointF(0, 0), QPointF(30.123456, 40), QPointF(60, 0.5) }) }));
+            expected[std::size_t(i)].push_back(expect(*page->annotations().back()));
+        }
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::incremental);
+        const QByteArray written = readFile(path);
+        QVERIFY(written.startsWith(original));
+        if (!objectStreams) {
+            const QByteArray update = written.mid(original.size());
+            const QByteArray table = update.mid(update.indexOf("\nxref\n"));
+            const auto subsections
+                = QRegularExpression(QStringLiteral("\n\\d+ \\d+\n")).globalMatch(QString::fromLatin1(table));
+            int count = 0;
+            for (auto it = subsections; it.hasNext(); it.next())
+                ++count;
+            QVERIFY2(count <= 32, qPrintable(QString::number(count)));
+        }
+        QVERIFY(qpdfCheck(path));
+        auto reopened = PDFDocument::open(path);
+        QCOMPARE(reopened->pageCount(), 120);
+        for (int i = 0; i < reopened->pageCount(); ++i)
+            compareAnnotations(reopened->page(i)->annotations(), expected[std::size_t(i)]);
+
+        // The next update, appended to that one, reads as well.
+        doc->page(60)->removeAnnotation(doc->page(60)->annotations()[0]);
+        expected[60].clear();
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QVERIFY(qpdfCheck(path));
+        reopened = PDFDocument::open(path);
+        for (int i = 0; i < reopened->pageCount(); ++i)
+            compareAnnotations(reopened->page(i)->annotations(), expected[std::size_t(i)]);
+    }
+
     // A damaged file that MuPDF repairs only while the annotations are stored, losing objects it
     // had read before: the unchanged annotations are made anew instead of referring to nothing.
     void documentRepairedWhileOpen()

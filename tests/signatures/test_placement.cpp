@@ -75,6 +75,26 @@ QRect inkBox(const QImage& image)
     return box;
 }
 
+// Whether two pictures show the same: the same size, and every pixel's premultiplied samples within
+// one of each other.
+bool samePicture(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size())
+        return false;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qAlpha(p[col]) - qAlpha(q[col])) > 1 || std::abs(qRed(p[col]) - qRed(q[col])) > 1
+                || std::abs(qGreen(p[col]) - qGreen(q[col])) > 1 || std::abs(qBlue(p[col]) - qBlue(q[col])) > 1)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The L shows upright over shown (the page as seen, one pixel a point): ink fills the box, the
 // left bar and the bottom bar are there, and the upper right is empty.
 void checkUprightL(const QImage& image, const QRectF& shown, const char* reader)
@@ -326,10 +346,61 @@ private slots:
             && std::abs(picture->bounds().width() - bounds.width()) < 1e-3
             && std::abs(picture->bounds().height() - bounds.height()) < 1e-3);
         QCOMPARE(picture->image().size(), annotation->image().size());
+        QVERIFY(samePicture(picture->image(), annotation->image()));
         checkUprightL(reopened->renderPage(0, 1.0), shown, "Sheaf reopened");
 
         reopened->page(0)->removeAnnotation(picture);
         QVERIFY2(reopened->write(path, &error), qPrintable(error));
+        QVERIFY(qpdfCheck(path));
+        QCOMPARE(inkBox(popplerRender(path, 1, scratch, true)), QRect());
+        QVERIFY(PDFDocument::open(path)->page(0)->annotations().empty());
+    }
+
+    // A signature placed by an earlier version of Sheaf (its picture's full colour plane under a
+    // soft mask of the same size) still shows in every reader, reads back as a picture and can be
+    // removed.
+    void earlierPictureFormReadsBack()
+    {
+        // An L in 40 x 20 pixels over 80 x 40 points at (100, 100): a left bar 8 pixels wide, a
+        // bottom bar 7 pixels high.
+        QByteArray color(40 * 20, '\0');
+        QByteArray alpha(40 * 20, '\0');
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                alpha[y * 40 + x] = (x < 8 || y >= 13) ? char(255) : '\0';
+        const QByteArray image = "/Type /XObject /Subtype /Image /Width 40 /Height 20 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8";
+        const stdfs::path path = writeDocument("earlier.pdf",
+            buildPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>",
+                stream("", ""),
+                "<< /Type /Annot /Subtype /Ink /Rect [100 100 180 140] /F 4 /C [0 0 0] /CA 1 /AP << /N 6 0 R >> >>",
+                stream(
+                    "/Type /XObject /Subtype /Form /BBox [100 100 180 140] /Resources << /XObject << /Im0 7 0 R >> >>",
+                    "q 80 0 0 40 100 100 cm /Im0 Do Q"),
+                stream(image + " /SMask 8 0 R", color), stream(image, alpha) }));
+        QTemporaryDir scratch;
+        const QRect expected(100, 652, 80, 40); // the annotation as seen, one pixel a point
+        auto near = [&](const QRect& box) {
+            return std::abs(box.left() - expected.left()) <= 1 && std::abs(box.top() - expected.top()) <= 1
+                && std::abs(box.right() - expected.right()) <= 1 && std::abs(box.bottom() - expected.bottom()) <= 1;
+        };
+        QVERIFY(near(inkBox(popplerRender(path, 1, scratch, true))));
+
+        auto doc = PDFDocument::open(path);
+        QVERIFY(near(inkBox(doc->renderPage(0, 1.0))));
+        const auto& annotations = doc->page(0)->annotations();
+        QCOMPARE(annotations.size(), std::size_t(1));
+        auto picture = std::dynamic_pointer_cast<PDFImageAnnotation>(annotations[0]);
+        QVERIFY(picture);
+        QCOMPARE(picture->image().size(), QSize(40, 20));
+        QCOMPARE(qAlpha(picture->image().pixel(2, 2)), 255); // the left bar
+        QCOMPARE(qAlpha(picture->image().pixel(30, 2)), 0); // the upper right, empty
+        QCOMPARE(picture->image().pixel(30, 18), qRgba(0, 0, 0, 255)); // the bottom bar, black
+
+        doc->page(0)->removeAnnotation(picture);
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
         QVERIFY(qpdfCheck(path));
         QCOMPARE(inkBox(popplerRender(path, 1, scratch, true)), QRect());
         QVERIFY(PDFDocument::open(path)->page(0)->annotations().empty());

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // Every MuPDF call of this file sits in one of the small C-style functions below: fz_try/fz_catch
 // are setjmp/longjmp, so those functions hold only trivially destructible locals (marked with fz_var
@@ -194,6 +197,115 @@ void writeNumber(fz_context* ctx, fz_output* out, const char* format, long long 
     fz_write_string(ctx, out, text);
 }
 
+// obj in PDF syntax appended to text, as pdf_print_obj prints it but with every real in the
+// shortest form that reads back as the same number (MuPDF's own printer takes several times as
+// long for each number, and an ink annotation holds hundreds). Strings, and containers nested
+// deeper than any annotation's, go through MuPDF's printer: text is flushed to out before them.
+void appendObject(fz_context* ctx, fz_output* out, std::string& text, pdf_obj* obj, int depth = 0)
+{
+    char buffer[64];
+    // The kinds most common first: an ink list is hundreds of reals.
+    if (pdf_is_indirect(ctx, obj)) {
+        const int n = std::snprintf(buffer, sizeof buffer, "%d %d R", pdf_to_num(ctx, obj), pdf_to_gen(ctx, obj));
+        text.append(buffer, std::size_t(std::max(n, 0)));
+    } else if (pdf_is_int(ctx, obj)) {
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, pdf_to_int64(ctx, obj));
+        text.append(buffer, ec == std::errc() ? end : buffer);
+    } else if (pdf_is_real(ctx, obj)) {
+        const float value = pdf_to_real(ctx, obj);
+        const auto [end, ec] = std::to_chars(
+            buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0f, std::chars_format::fixed);
+        if (ec == std::errc())
+            text.append(buffer, end);
+        else
+            text += '0';
+    } else if (pdf_is_null(ctx, obj)) {
+        text += "null";
+    } else if (pdf_is_bool(ctx, obj)) {
+        text += pdf_to_bool(ctx, obj) ? "true" : "false";
+    } else if (pdf_is_name(ctx, obj)) {
+        static const char hex[] = "0123456789ABCDEF";
+        text += '/';
+        for (const char* c = pdf_to_name(ctx, obj); *c; ++c) {
+            const auto u = static_cast<unsigned char>(*c);
+            if (u <= 32 || u >= 127 || std::strchr("()<>[]{}/%#", u)) {
+                text += '#';
+                text += hex[u >> 4];
+                text += hex[u & 15];
+            } else {
+                text += char(u);
+            }
+        }
+    } else if ((pdf_is_array(ctx, obj) || pdf_is_dict(ctx, obj)) && depth < 32) {
+        const bool array = pdf_is_array(ctx, obj);
+        text += array ? "[" : "<<";
+        const int n = array ? pdf_array_len(ctx, obj) : pdf_dict_len(ctx, obj);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                text += ' ';
+            if (!array) {
+                appendObject(ctx, out, text, pdf_dict_get_key(ctx, obj, i), depth + 1);
+                text += ' ';
+            }
+            appendObject(ctx, out, text, array ? pdf_array_get(ctx, obj, i) : pdf_dict_get_val(ctx, obj, i), depth + 1);
+        }
+        text += array ? "]" : ">>";
+    } else {
+        fz_write_data(ctx, out, text.data(), text.size());
+        text.clear();
+        pdf_print_obj(ctx, out, obj, 1, 0);
+    }
+}
+
+// An unchanged stretch of object numbers between two changed ones: [start, end).
+struct XrefGap {
+    int start;
+    int end;
+};
+
+// Fills some stretches of unchanged objects between changed ones with the entries those objects
+// have already (same offset, same generation, or the same place in an object stream for a
+// cross-reference stream), so that the update's cross-reference section has few subsections:
+// MuPDF looks every object up through the list of a section's subsections, and one subsection per
+// changed page makes reading the file slow. Short stretches are always filled; longer ones, shortest
+// first, only while there are more than maxRuns subsections. gaps has room for length / 2 + 1.
+void mu_fillXrefGaps(fz_context* ctx, pdf_document* doc, int length, int xrefStream, unsigned char* kinds,
+    std::int64_t* offsets, unsigned short* gens, std::vector<XrefGap>& gaps)
+{
+    constexpr int shortGap = 64;
+    constexpr int maxRuns = 32;
+    gaps.clear();
+    int last = 0;
+    for (int num = 1; num < length; ++num) {
+        if (!kinds[num])
+            continue;
+        if (last && num - last > 1)
+            gaps.push_back({ last + 1, num });
+        last = num;
+    }
+    std::sort(
+        gaps.begin(), gaps.end(), [](const XrefGap& a, const XrefGap& b) { return a.end - a.start < b.end - b.start; });
+    std::size_t runs = gaps.size() + 1;
+    for (const XrefGap& gap : gaps) {
+        if (gap.end - gap.start > shortGap && runs <= maxRuns)
+            break;
+        bool usable = true;
+        for (int num = gap.start; num < gap.end && usable; ++num) {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+            usable = entry && (entry->type == 'n' || entry->type == 'f' || (entry->type == 'o' && xrefStream));
+        }
+        if (!usable)
+            continue;
+        for (int num = gap.start; num < gap.end; ++num) {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+            kinds[num] = static_cast<unsigned char>(entry->type);
+            offsets[num] = entry->type == 'f' ? 0 : entry->ofs;
+            gens[num] = static_cast<unsigned short>(entry->gen);
+        }
+        --runs;
+    }
+}
+
 // The incremental update of doc: every object changed or made since the file was read, then a
 // cross-reference section of the same kind as the file's last one (table or stream) and a trailer
 // whose Prev points back to the file's. Offsets count from the start of the file, whose size is
@@ -205,7 +317,7 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
     fz_buffer* buffer = nullptr;
     fz_output* out = nullptr;
     std::int64_t* offsets = nullptr;
-    unsigned char* kinds = nullptr; // 0 unchanged, 'n' written, 'f' freed
+    unsigned char* kinds = nullptr; // 0 left out, 'n' written, 'f' freed; 'n', 'f', 'o' restated as they are
     unsigned short* gens = nullptr;
     pdf_obj* obj = nullptr;
     pdf_obj* dict = nullptr;
@@ -221,6 +333,10 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
     fz_var(data);
     fz_var(rc);
     *result = nullptr;
+    std::string text; // an object's text on its way to out
+    text.reserve(64 << 10);
+    std::vector<XrefGap> gaps;
+    gaps.reserve(std::size_t(std::max(pdf_xref_len(ctx, doc), 0)) / 2 + 1);
     fz_try(ctx)
     {
         const int length = pdf_xref_len(ctx, doc);
@@ -255,13 +371,16 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             std::snprintf(head, sizeof head, "%d %d obj\n", num, gen);
             fz_write_string(ctx, out, head);
             if (pdf_obj_num_is_stream(ctx, doc, num)) {
-                data = pdf_load_raw_stream_number(ctx, doc, num);
+                // A stream made in memory is written from its own buffer, not from a copy.
+                data = entry->stm_buf ? fz_keep_buffer(ctx, entry->stm_buf) : pdf_load_raw_stream_number(ctx, doc, num);
                 unsigned char* bytes = nullptr;
                 const std::size_t size = fz_buffer_storage(ctx, data, &bytes);
                 dict = pdf_copy_dict(ctx, obj);
                 pdf_dict_put_int(ctx, dict, PDF_NAME(Length), std::int64_t(size));
-                pdf_print_obj(ctx, out, dict, 0, 0);
-                fz_write_string(ctx, out, "\nstream\n");
+                appendObject(ctx, out, text, dict);
+                text += "\nstream\n";
+                fz_write_data(ctx, out, text.data(), text.size());
+                text.clear();
                 fz_write_data(ctx, out, bytes, size);
                 fz_write_string(ctx, out, "\nendstream\nendobj\n");
                 pdf_drop_obj(ctx, dict);
@@ -269,8 +388,10 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
                 fz_drop_buffer(ctx, data);
                 data = nullptr;
             } else {
-                pdf_print_obj(ctx, out, obj, 0, 0);
-                fz_write_string(ctx, out, "\nendobj\n");
+                appendObject(ctx, out, text, obj);
+                text += "\nendobj\n";
+                fz_write_data(ctx, out, text.data(), text.size());
+                text.clear();
             }
             pdf_drop_obj(ctx, obj);
             obj = nullptr;
@@ -281,6 +402,7 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
             pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
             const std::int64_t xrefOffset = baseSize + fz_tell_output(ctx, out);
+            mu_fillXrefGaps(ctx, doc, length, xrefStream, kinds, offsets, gens, gaps);
             if (xrefStream) {
                 // The cross-reference stream is one more object: number `length`.
                 offsets[length] = xrefOffset;
@@ -293,8 +415,8 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
                     if (num == 1 || !kinds[num - 1])
                         ++runs;
                     unsigned char row[11];
-                    const std::int64_t value = kinds[num] == 'n' ? offsets[num] : 0;
-                    row[0] = kinds[num] == 'n' ? 1 : 0;
+                    const std::int64_t value = kinds[num] == 'f' ? 0 : offsets[num];
+                    row[0] = kinds[num] == 'n' ? 1 : kinds[num] == 'o' ? 2 : 0;
                     for (int b = 0; b < 8; ++b)
                         row[1 + b] = static_cast<unsigned char>((value >> (8 * (7 - b))) & 0xff);
                     row[9] = static_cast<unsigned char>(gens[num] >> 8);

@@ -113,11 +113,15 @@ void mu_loadPicture(fz_context* ctx, pdf_document* doc, pdf_obj* annot, RawAnnot
             if (pdf_is_stream(ctx, xobject)
                 && pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image))) {
                 image = pdf_load_image(ctx, doc, xobject);
+                // The mask is the picture's own size, or the picture is one colour (one pixel) under it.
+                fz_image* mask = image->mask;
+                const bool maskUsable = mask && mask->w > 0 && mask->h > 0
+                    && ((mask->w == image->w && mask->h == image->h) || (image->w == 1 && image->h == 1))
+                    && std::int64_t(mask->w) * mask->h <= maxPicturePixels;
                 if (std::int64_t(image->w) * image->h <= maxPicturePixels && image->w > 0 && image->h > 0) {
                     raw->picture = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-                    if (image->mask && image->mask->w == image->w && image->mask->h == image->h)
-                        raw->pictureMask
-                            = fz_get_pixmap_from_image(ctx, image->mask, nullptr, nullptr, nullptr, nullptr);
+                    if (maskUsable)
+                        raw->pictureMask = fz_get_pixmap_from_image(ctx, mask, nullptr, nullptr, nullptr, nullptr);
                 }
             }
         }
@@ -149,6 +153,32 @@ pdf_obj* mu_pageObject(fz_context* ctx, pdf_document* doc, int index, int* numbe
     pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
     *number = pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : 0;
     return pdf_keep_obj(ctx, page);
+}
+
+// The rotation of page `index` (0, 90, 180 or 270, as MuPDF draws it) into *rotation, its object
+// found as mu_pageObject finds it. 0 on success.
+int mu_pageRotation(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, int* rotation)
+{
+    pdf_obj* page = nullptr;
+    int rc = 0;
+    fz_var(page);
+    fz_var(rc);
+    fz_try(ctx)
+    {
+        page = mu_pageObject(ctx, doc, index, pageNumber);
+        int value = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+        value = ((value % 360) + 360) % 360;
+        *rotation = value - value % 90;
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    return rc;
 }
 
 // Reads the annotations of the four subtypes on page `index` into *out. 0 on success.
@@ -352,26 +382,49 @@ int mu_isAnnotationObject(fz_context* ctx, pdf_document* doc, int number, int su
     return is;
 }
 
+// A new stream object of dict (which gains /Filter /FlateDecode) holding data deflated at the
+// fastest level: a stream is packed once, when it is made, and an update writes it as it is.
+pdf_obj* mu_addDeflatedStream(
+    fz_context* ctx, pdf_document* doc, const unsigned char* data, std::size_t size, pdf_obj* dict)
+{
+    unsigned char* packed = nullptr;
+    fz_buffer* buffer = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(packed);
+    fz_var(buffer);
+    fz_var(ref);
+    fz_try(ctx)
+    {
+        std::size_t length = 0;
+        packed = fz_new_deflated_data(ctx, &length, data, size, FZ_DEFLATE_BEST_SPEED);
+        buffer = fz_new_buffer_from_data(ctx, packed, length);
+        packed = nullptr;
+        pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+        ref = pdf_add_stream(ctx, doc, buffer, dict, 1);
+    }
+    fz_always(ctx)
+    {
+        fz_free(ctx, packed);
+        fz_drop_buffer(ctx, buffer);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+    return ref;
+}
+
 // A deflated image XObject of w x h 8-bit samples, n to a pixel, in colorSpace, with smask as its
 // soft mask when given.
 pdf_obj* mu_addSamples(fz_context* ctx, pdf_document* doc, const unsigned char* samples, int w, int h, int n,
     pdf_obj* colorSpace, pdf_obj* smask)
 {
-    unsigned char* packed = nullptr;
-    fz_buffer* buffer = nullptr;
     pdf_obj* dict = nullptr;
     pdf_obj* ref = nullptr;
-    fz_var(packed);
-    fz_var(buffer);
     fz_var(dict);
     fz_var(ref);
     fz_try(ctx)
     {
-        std::size_t length = 0;
-        packed = fz_new_deflated_data(ctx, &length, samples, std::size_t(w) * std::size_t(h) * std::size_t(n),
-            FZ_DEFLATE_BEST_SPEED);
-        buffer = fz_new_buffer_from_data(ctx, packed, length);
-        packed = nullptr;
         dict = pdf_new_dict(ctx, doc, 9);
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
         pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
@@ -379,15 +432,12 @@ pdf_obj* mu_addSamples(fz_context* ctx, pdf_document* doc, const unsigned char* 
         pdf_dict_put_int(ctx, dict, PDF_NAME(Height), h);
         pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), colorSpace);
         pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
-        pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
         if (smask)
             pdf_dict_put(ctx, dict, PDF_NAME(SMask), smask);
-        ref = pdf_add_stream(ctx, doc, buffer, dict, 1);
+        ref = mu_addDeflatedStream(ctx, doc, samples, std::size_t(w) * std::size_t(h) * std::size_t(n), dict);
     }
     fz_always(ctx)
     {
-        fz_free(ctx, packed);
-        fz_drop_buffer(ctx, buffer);
         pdf_drop_obj(ctx, dict);
     }
     fz_catch(ctx)
@@ -402,7 +452,8 @@ pdf_obj* mu_addSamples(fz_context* ctx, pdf_document* doc, const unsigned char* 
 int splitPicture(const AnnotationSpec* spec, unsigned char* color, unsigned char* alpha, int n)
 {
     for (int y = 0; y < spec->pictureHeight; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
+        const auto* row
+            = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
         for (int x = 0; x < spec->pictureWidth; ++x) {
             const std::uint32_t p = row[x];
             const unsigned int a = p >> 24;
@@ -421,10 +472,53 @@ int splitPicture(const AnnotationSpec* spec, unsigned char* color, unsigned char
     return 1;
 }
 
-// The picture of spec as an image XObject: its colour deflated (gray when every pixel is gray, as
-// a signature's ink is) with its alpha as a deflated soft mask (none when it is opaque everywhere).
-// Deflated here, the picture stays small in an incremental update too, which writes new streams as
-// they are.
+// Whether the picture of spec shows one colour throughout (its alpha aside), as a signature's ink
+// does: its alpha goes into alpha, the colour (straight, from its most opaque pixel) into rgb, and
+// every pixel's premultiplied samples must be that colour's to within their rounding.
+int mu_uniformPicture(const AnnotationSpec* spec, unsigned char* alpha, unsigned int rgb[3])
+{
+    unsigned char* out = alpha;
+    unsigned int top = 0;
+    for (int y = 0; y < spec->pictureHeight; ++y) {
+        const auto* row
+            = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
+        for (int x = 0; x < spec->pictureWidth; ++x) {
+            const unsigned int a = row[x] >> 24;
+            *out++ = static_cast<unsigned char>(a);
+            top = std::max(top, a);
+        }
+    }
+    if (top == 0)
+        return 0;
+    const std::size_t strongestAt = std::size_t(std::find(alpha, out, static_cast<unsigned char>(top)) - alpha);
+    const std::uint32_t strongest = reinterpret_cast<const std::uint32_t*>(spec->picture
+        + std::ptrdiff_t(strongestAt / std::size_t(spec->pictureWidth))
+            * spec->pictureStride)[strongestAt % std::size_t(spec->pictureWidth)];
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = std::min(255u, (((strongest >> (16 - 8 * k)) & 0xff) * 255 + top / 2) / top);
+    for (int y = 0; y < spec->pictureHeight; ++y) {
+        const auto* row
+            = reinterpret_cast<const std::uint32_t*>(spec->picture + std::ptrdiff_t(y) * spec->pictureStride);
+        for (int x = 0; x < spec->pictureWidth; ++x) {
+            const std::uint32_t p = row[x];
+            if (p == 0 || p == strongest) // nothing, or the ink at its strongest: most pixels
+                continue;
+            const int a = int(p >> 24);
+            for (int k = 0; k < 3; ++k) {
+                const int premultiplied = int((p >> (16 - 8 * k)) & 0xff);
+                if (std::abs(int(rgb[k]) * a - premultiplied * 255) > 255)
+                    return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+// The picture of spec as an image XObject with its alpha as a soft mask (none when it is opaque
+// everywhere), both deflated. A picture of one colour that is not opaque everywhere (a signature's
+// ink) is that colour in one pixel under its full-size mask, which readers stretch over the same square: no colour
+// plane to split and pack. Any other keeps its colour plane (gray when every pixel is gray). Deflated here, the picture
+// stays small in an incremental update too, which writes new streams as they are.
 pdf_obj* mu_addPicture(fz_context* ctx, pdf_document* doc, const AnnotationSpec* spec)
 {
     const int w = spec->pictureWidth;
@@ -440,15 +534,32 @@ pdf_obj* mu_addPicture(fz_context* ctx, pdf_document* doc, const AnnotationSpec*
     fz_var(ref);
     fz_try(ctx)
     {
-        color = static_cast<unsigned char*>(fz_malloc(ctx, count * 3));
         alpha = static_cast<unsigned char*>(fz_malloc(ctx, count));
-        const int gray = splitPicture(spec, color, alpha, 1);
-        if (!gray)
-            splitPicture(spec, color, alpha, 3);
+        unsigned int rgb[3] = {};
+        const int uniform = mu_uniformPicture(spec, alpha, rgb)
+            && !std::all_of(alpha, alpha + count, [](unsigned char a) { return a == 255; });
+        int gray = 1;
+        int colorW = 1;
+        int colorH = 1;
+        if (uniform) {
+            unsigned char pixel[3] = { static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+                static_cast<unsigned char>(rgb[2]) };
+            gray = rgb[0] == rgb[1] && rgb[1] == rgb[2];
+            color = static_cast<unsigned char*>(fz_malloc(ctx, 3));
+            std::memcpy(color, pixel, 3);
+        } else {
+            colorW = w;
+            colorH = h;
+            color = static_cast<unsigned char*>(fz_malloc(ctx, count * 3));
+            gray = splitPicture(spec, color, alpha, 1);
+            if (!gray)
+                splitPicture(spec, color, alpha, 3);
+        }
         const int opaque = std::all_of(alpha, alpha + count, [](unsigned char a) { return a == 255; });
         if (!opaque)
             mask = mu_addSamples(ctx, doc, alpha, w, h, 1, PDF_NAME(DeviceGray), nullptr);
-        ref = mu_addSamples(ctx, doc, color, w, h, gray ? 1 : 3, gray ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB), mask);
+        ref = mu_addSamples(
+            ctx, doc, color, colorW, colorH, gray ? 1 : 3, gray ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB), mask);
     }
     fz_always(ctx)
     {
@@ -549,6 +660,7 @@ pdf_obj* mu_annotationDict(
             pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
             pdf_dict_puts(ctx, xobjects, "Im0", imageRef);
         }
+        // The appearance goes in as it is: deflating it here would cost more than writing it.
         contents = fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(spec->appearance), spec->appearanceLength);
         formRef = pdf_add_stream(ctx, doc, contents, form, 0);
@@ -672,11 +784,20 @@ QByteArray point(QPointF p)
     return number(p.x()) + ' ' + number(p.y());
 }
 
-// The connected polylines of paths in page points (an ink list): a subpath or path that starts
-// where the previous one ended continues its polyline; curves are flattened. A lone point is kept
-// as a polyline of its own only when nothing continues from it.
-void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
+// A coordinate of an ink point as the file keeps it: a hundredth of a point, finer than any
+// reader shows (a hundredth of a pixel at 7200 pixels an inch), and a shorter number to write.
+double inkCoordinate(double v)
 {
+    return std::abs(v) < 1.0e12 ? std::round(v * 100.0) / 100.0 : v;
+}
+
+// The connected polylines of path moved by origin (an ink list in page points, coordinates as
+// inkCoordinate keeps them): a subpath or path that starts where the previous one ended continues
+// its polyline; curves are flattened. A lone point is kept as a polyline of its own only when
+// nothing continues from it.
+void appendPolylines(const QPainterPath& path, QPointF origin, std::vector<QPolygonF>& lines)
+{
+    auto kept = [](double x, double y) { return QPointF(inkCoordinate(x), inkCoordinate(y)); };
     bool curves = false;
     for (int i = 0; i < path.elementCount() && !curves; ++i)
         curves = path.elementAt(i).isCurveTo();
@@ -684,6 +805,7 @@ void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
         // Lines only (every stroke the engine makes): walked directly, a move to where the
         // polyline ends continuing it.
         QPolygonF current;
+        current.reserve(path.elementCount());
         auto finish = [&] {
             if (current.size() >= 2) {
                 if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == current.first())
@@ -695,7 +817,7 @@ void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
         };
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element e = path.elementAt(i);
-            const QPointF p(e.x, e.y);
+            const QPointF p = kept(e.x + origin.x(), e.y + origin.y());
             if (e.isMoveTo()) {
                 if (!current.isEmpty() && current.last() == p)
                     continue;
@@ -706,9 +828,11 @@ void appendPolylines(const QPainterPath& path, std::vector<QPolygonF>& lines)
         finish();
         return;
     }
-    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+    for (QPolygonF polygon : path.toSubpathPolygons(QTransform::fromTranslate(origin.x(), origin.y()))) {
         if (polygon.isEmpty())
             continue;
+        for (QPointF& p : polygon)
+            p = kept(p.x(), p.y());
         if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == polygon.first())
             lines.back() += polygon.mid(1);
         else
@@ -879,10 +1003,10 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         // or cut into pieces, is one polyline per unbroken part).
         std::vector<QPolygonF> lines;
         bool curves = false;
-        for (const QPainterPath& relative : annotation.paths()) {
-            const QPainterPath path = relative.translated(origin);
-            visible = visible.isNull() ? path.controlPointRect() : visible.united(path.controlPointRect());
-            appendPolylines(path, lines);
+        for (const QPainterPath& path : annotation.paths()) {
+            const QRectF box = path.controlPointRect().translated(origin);
+            visible = visible.isNull() ? box : visible.united(box);
+            appendPolylines(path, origin, lines);
             curves = curves || hasCurves(path);
         }
         for (const QPolygonF& line : lines) {
@@ -1013,20 +1137,26 @@ QImage pictureFromRaw(fz_pixmap* color, fz_pixmap* mask)
 {
     if (!color || color->w <= 0 || color->h <= 0 || (color->n != 3 && color->n != 1 && color->n != 4))
         return {};
-    QImage image(color->w, color->h, QImage::Format_ARGB32);
+    // A one-pixel colour under a larger mask is that colour all over the mask.
+    const bool useMask
+        = mask && mask->n == 1 && ((mask->w == color->w && mask->h == color->h) || (color->w == 1 && color->h == 1));
+    const int width = useMask ? mask->w : color->w;
+    const int height = useMask ? mask->h : color->h;
+    QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return {};
-    const bool useMask = mask && mask->w == color->w && mask->h == color->h && mask->n == 1;
-    for (int y = 0; y < color->h; ++y) {
-        const unsigned char* src = color->samples + std::ptrdiff_t(y) * color->stride;
+    const bool single = width != color->w || height != color->h;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* src = color->samples + (single ? 0 : std::ptrdiff_t(y) * color->stride);
         const unsigned char* alpha = useMask ? mask->samples + std::ptrdiff_t(y) * mask->stride : nullptr;
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < color->w; ++x) {
+        for (int x = 0; x < width; ++x) {
+            const int cx = single ? 0 : x;
             int r, g, b, a = 255;
             if (color->n == 1) {
-                r = g = b = src[x];
+                r = g = b = src[cx];
             } else {
-                const unsigned char* px = src + std::ptrdiff_t(x) * color->n;
+                const unsigned char* px = src + std::ptrdiff_t(cx) * color->n;
                 r = px[0];
                 g = px[1];
                 b = px[2];
@@ -1117,15 +1247,14 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         return fail(QStringLiteral("the document does not allow annotations to be changed"));
     char message[messageSize] = {};
     for (PDFPage::Impl* page : edited) {
-        // The page's rotation, read here while the lock is held when it is not known yet.
+        // The page's rotation, read here while the lock is held when it is not known yet (from the
+        // page object the annotations were read from: looking the page up by its index would walk
+        // the page tree once for every edited page).
         int rotation = 0;
-        if (page->geometry) {
+        if (page->geometry)
             rotation = page->geometry->rotation;
-        } else {
-            pdf::RawGeometry raw {};
-            if (pdf::mu_pageGeometry(ctx, core.doc, page->index, &raw) == 0)
-                rotation = raw.rotation;
-        }
+        else
+            mu_pageRotation(ctx, core.doc, page->index, &page->objectNumber, &rotation);
         const auto written = writtenAnnotations(*page);
         std::vector<AnnotationData> data(written.size());
         std::vector<int> removed;
