@@ -9,7 +9,8 @@
 //   in 20 passes, eraser 10 points wide; counters for the steps and for the commit at touch-up.
 // BM_InkMove: strokes of 200 moves drawn on the page; the steps are the moves (one new point on the
 //   live stroke), commit_us the touch-up that makes the stroke's annotation.
-// BM_LassoClose: the touch-up that closes a loop of 200 points round about 2000 strokes.
+// BM_LassoClose: the touch-up that closes a loop of 200 points round about 2000 strokes; the move_
+//   counters time the moves that draw the loop (not part of the benchmark's time).
 // BM_LassoMoveStep: dragging about 1000 selected strokes, one move at a time.
 // BM_EraseUndo / BM_EraseRedo: undo and redo of one pixel-erase gesture that cut every stroke
 //   (300 strokes of 200 points).
@@ -302,20 +303,24 @@ void BM_LassoClose(benchmark::State& state)
     Scene scene(5000, 100);
     PDFDrawer drawer(Tool::lasso(), &scene.view, &scene.undo);
     Samples closes;
+    Samples moves;
     const auto loop = circle(235);
     std::size_t selected = 0;
     for (auto _ : state) {
         state.PauseTiming();
         drawer.clearLassoSelection();
         drawer.gestureBegan(scene.toView(loop.front()));
-        for (std::size_t i = 1; i < loop.size(); ++i)
-            drawer.gestureMoved(scene.toView(loop[i]));
+        for (std::size_t i = 1; i < loop.size(); ++i) {
+            const QPointF p = scene.toView(loop[i]);
+            moves.time([&] { drawer.gestureMoved(p); });
+        }
         const QPointF end = scene.toView(loop.front());
         state.ResumeTiming();
         closes.time([&] { drawer.gestureEnded(end); });
         selected = drawer.selectedAnnotations().size();
     }
     closes.report(state);
+    moves.report(state, "move_");
     state.counters["selected"] = double(selected);
 }
 BENCHMARK(BM_LassoClose)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -9,7 +9,12 @@
 //   loop until every row's picture has arrived from the workers. The time is that whole wait.
 //   Counters: reload_ms and reload_cpu_ms (reload() itself, reading and decoding the 50 files on
 //   the main thread: the wall time and the main thread's own processor time), max_gap_ms (the
-//   longest gap a 1 ms probe timer on the main thread saw while the pictures arrived).
+//   longest gap a 1 ms probe timer on the main thread saw while the pictures arrived), p50_ms and
+//   p99_ms (the wait's median and 99th percentile), cpu_p50_ms (the processor time of the whole
+//   process during the wait, all threads: what the pictures cost, whatever else ran meanwhile).
+//   Each chooser starts without any picture (those kept from earlier choosers are dropped first).
+// BM_ChooserPicturesReopened/R: the same once a chooser has drawn the pictures: a chooser opened
+//   again finds them kept.
 // BM_ChooserPictures_mainThread/R: the same 50 pictures drawn one after another on the calling
 //   thread: the processor time the pictures cost in all.
 // BM_SaveWithSignature/S and BM_SaveWithHighlight: a 1000-page document opened from a fresh copy,
@@ -92,15 +97,46 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// state.range(0): pixels a point.
-void BM_ChooserPictures(benchmark::State& state)
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+}
+
+// state.range(0): pixels a point. reopened: the pictures drawn by the choosers before are kept
+// (a chooser opened again); otherwise every chooser starts without any.
+void chooserPictures(benchmark::State& state, bool reopened)
 {
     SignatureLibrary library;
     const double ratio = double(state.range(0));
     double reloadWall = 0;
     double reloadCpu = 0;
     double worstGap = 0;
+    std::vector<double> waits;
+    std::vector<double> cpus;
+    if (reopened) {
+        SignatureViewModel first(library.manager.get(), {});
+        first.setPixelRatio(ratio);
+        first.setPictureBox(pictureBox);
+        first.reload();
+        QEventLoop loop;
+        QObject::connect(&first, &SignatureViewModel::picturesReadyChanged, &loop, [&] {
+            if (first.picturesReady())
+                loop.quit();
+        });
+        if (!first.picturesReady())
+            loop.exec();
+    }
     for (auto _ : state) {
+        if (!reopened)
+            SignatureViewModel::dropSharedPictures();
         SignatureViewModel chooser(library.manager.get(), {});
         chooser.setPixelRatio(ratio);
         chooser.setPictureBox(pictureBox);
@@ -120,6 +156,7 @@ void BM_ChooserPictures(benchmark::State& state)
 
         QElapsedTimer clock;
         clock.start();
+        const double processCpu = processCpuMs();
         const double cpu = threadCpuMs();
         chooser.reload();
         reloadCpu += threadCpuMs() - cpu;
@@ -129,6 +166,8 @@ void BM_ChooserPictures(benchmark::State& state)
         if (!chooser.picturesReady())
             loop.exec();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        waits.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpus.push_back(processCpuMs() - processCpu);
         probe.stop();
         if (chooser.count() != signatureCount)
             state.SkipWithError("not every signature was listed");
@@ -137,8 +176,22 @@ void BM_ChooserPictures(benchmark::State& state)
     state.counters["reload_ms"] = reloadWall / double(state.iterations());
     state.counters["reload_cpu_ms"] = reloadCpu / double(state.iterations());
     state.counters["max_gap_ms"] = worstGap;
+    state.counters["p50_ms"] = quantile(waits, 0.5);
+    state.counters["p99_ms"] = quantile(waits, 0.99);
+    state.counters["cpu_p50_ms"] = quantile(cpus, 0.5);
+}
+
+void BM_ChooserPictures(benchmark::State& state)
+{
+    chooserPictures(state, false);
 }
 BENCHMARK(BM_ChooserPictures)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+void BM_ChooserPicturesReopened(benchmark::State& state)
+{
+    chooserPictures(state, true);
+}
+BENCHMARK(BM_ChooserPicturesReopened)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_ChooserPictures_mainThread(benchmark::State& state)
 {
@@ -161,8 +214,8 @@ std::string generatedDocument()
     const std::string path = folder.path().toStdString() + "/text1000.pdf";
     if (stdfs::exists(path))
         return path;
-    std::vector<std::string> objects = { "<< /Type /Catalog /Pages 2 0 R >>", "",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
+    std::vector<std::string> objects
+        = { "<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" };
     std::string kids;
     for (int i = 0; i < 1000; ++i) {
         const int number = int(objects.size()) + 1;
@@ -204,8 +257,7 @@ std::string thousandPages(bool* isFixture)
     return *isFixture ? fixture : generatedDocument();
 }
 
-template <typename Edit>
-void saveAfter(benchmark::State& state, Edit edit)
+template <typename Edit> void saveAfter(benchmark::State& state, Edit edit)
 {
     bool isFixture = false;
     const std::string source = thousandPages(&isFixture);
@@ -242,8 +294,7 @@ void BM_SaveWithSignature(benchmark::State& state)
     const Signature signature { makeSignatureId(), signatureDrawing(7) };
     const double scale = double(state.range(0));
     saveAfter(state, [&](PDFPage& page) {
-        const QRectF bounds
-            = signaturePlacementBounds(page, PDFDisplayBox::cropBox, signature.drawing.bounds().size());
+        const QRectF bounds = signaturePlacementBounds(page, PDFDisplayBox::cropBox, signature.drawing.bounds().size());
         auto annotation = makeSignatureAnnotation(signature, bounds, scale);
         annotation->setSelected(false);
         page.addAnnotation(annotation);

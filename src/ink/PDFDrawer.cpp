@@ -222,6 +222,7 @@ void PDFDrawer::gestureCancelled()
     if (m_lassoPhase == LassoPhase::selecting) {
         m_lassoPath.reset();
         m_lassoPage = nullptr;
+        dropLassoCandidates();
         updateSelectionLayer();
     } else if (m_lassoPhase == LassoPhase::moving) {
         cancelLassoMove();

@@ -168,6 +168,12 @@ private:
 
     // Lasso
     void extendLasso(const QPointF& viewPoint);
+    // Gathers what the running loop may select on its page, a part at each move, so that closing
+    // the loop only tests what lies near it: goes on through the page's annotations until about
+    // `elementBudget` path elements have been read (all of them with SIZE_MAX), starting again when
+    // the page changed in the meantime.
+    void gatherLassoCandidates(std::size_t elementBudget);
+    void dropLassoCandidates();
 
     PDFPage* pageAt(const QPointF& viewPoint) const;
     std::optional<QPointF> toPage(const QPointF& viewPoint, const PDFPage* page) const;
@@ -198,6 +204,20 @@ private:
 
     std::optional<QPainterPath> m_lassoPath;
     PDFPage* m_lassoPage = nullptr;
+    // An ink annotation of the loop's page, with what the loop tests: the centre of its bounds and
+    // the boxes of its paths (in m_lassoPathBoxes), and the extent all of them lie in (page points).
+    struct LassoCandidate {
+        std::shared_ptr<PDFAnnotation> annotation;
+        QRectF extent;
+        QPointF centre;
+        std::uint32_t firstBox = 0;
+        std::uint32_t boxCount = 0;
+    };
+    std::vector<LassoCandidate> m_lassoCandidates;
+    std::vector<QRectF> m_lassoPathBoxes;
+    // How many of the page's annotations were gathered, and the page's change count they hold for.
+    std::size_t m_lassoGathered = 0;
+    std::uint64_t m_lassoGatheredChanges = 0;
     std::vector<std::shared_ptr<PDFAnnotation>> m_selected;
     std::shared_ptr<PDFShapeLayer> m_selectionLayer;
     std::unordered_map<const PDFAnnotation*, QRectF> m_lassoMoveOrigins;

@@ -6,6 +6,9 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/undo/UndoManager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace sheaf {
 
 namespace {
@@ -31,6 +34,10 @@ QColor selectionColor()
 {
     return PDFImageAnnotation::frameColor();
 }
+
+// Path elements of the page's ink gathered at each move of the loop: a fraction of a millisecond
+// even the first time the paths are measured.
+constexpr std::size_t gatherBudgetPerMove = 40'000;
 
 } // namespace
 
@@ -62,6 +69,51 @@ void PDFDrawer::beginLasso(const QPointF& viewPoint)
     updateSelectionLayer();
 }
 
+void PDFDrawer::gatherLassoCandidates(std::size_t elementBudget)
+{
+    if (!m_lassoPage)
+        return;
+    const auto& annotations = m_lassoPage->annotations();
+    if (m_lassoGathered > 0 && m_lassoGatheredChanges != m_lassoPage->changeCount())
+        dropLassoCandidates();
+    if (m_lassoGathered == 0)
+        m_lassoGatheredChanges = m_lassoPage->changeCount();
+    std::size_t elements = 0;
+    while (m_lassoGathered < annotations.size() && elements < elementBudget) {
+        const auto& annotation = annotations[m_lassoGathered++];
+        if (!ink::isInkAnnotation(*annotation))
+            continue;
+        const QRectF bounds = annotation->bounds();
+        LassoCandidate candidate { annotation, bounds, bounds.center(), std::uint32_t(m_lassoPathBoxes.size()), 0 };
+        double left = bounds.left();
+        double top = bounds.top();
+        double right = bounds.right();
+        double bottom = bounds.bottom();
+        const QPointF origin = bounds.topLeft();
+        for (const QPainterPath& path : annotation->paths()) {
+            elements += std::size_t(path.elementCount()) + 1;
+            if (path.elementCount() == 0)
+                continue;
+            const QRectF box = path.boundingRect().translated(origin);
+            m_lassoPathBoxes.push_back(box);
+            ++candidate.boxCount;
+            left = std::min(left, box.left());
+            top = std::min(top, box.top());
+            right = std::max(right, box.right());
+            bottom = std::max(bottom, box.bottom());
+        }
+        candidate.extent = QRectF(QPointF(left, top), QPointF(right, bottom));
+        m_lassoCandidates.push_back(std::move(candidate));
+    }
+}
+
+void PDFDrawer::dropLassoCandidates()
+{
+    m_lassoCandidates.clear();
+    m_lassoPathBoxes.clear();
+    m_lassoGathered = 0;
+}
+
 void PDFDrawer::extendLasso(const QPointF& viewPoint)
 {
     if (!m_lassoPage || !m_lassoPath)
@@ -71,6 +123,7 @@ void PDFDrawer::extendLasso(const QPointF& viewPoint)
         return;
     m_lassoPath->lineTo(*point);
     updateSelectionLayer();
+    gatherLassoCandidates(gatherBudgetPerMove);
 }
 
 void PDFDrawer::finishLassoSelection()
@@ -80,29 +133,24 @@ void PDFDrawer::finishLassoSelection()
         return;
     }
     m_lassoPath->closeSubpath();
+    gatherLassoCandidates(SIZE_MAX);
     const ink::LoopContainment loop(loopPolygon(*m_lassoPath));
     const QRectF loopBox = loop.boundingRect();
+    // A stroke is selected by the centre of its bounds or of one of its paths inside the loop; one
+    // that lies wholly beside the loop's box has neither.
     std::vector<std::shared_ptr<PDFAnnotation>> selected;
-    for (const auto& annotation : m_lassoPage->annotations()) {
-        if (!ink::isInkAnnotation(*annotation))
+    for (const LassoCandidate& candidate : m_lassoCandidates) {
+        if (!overlaps(candidate.extent, loopBox))
             continue;
-        const QRectF bounds = annotation->bounds();
-        bool inside = loop.contains(bounds.center());
-        if (!inside) {
-            const QPointF origin = bounds.topLeft();
-            for (const QPainterPath& path : annotation->paths()) {
-                if (path.elementCount() == 0)
-                    continue;
-                const QRectF box = path.boundingRect().translated(origin);
-                if (overlaps(box, loopBox) && loop.contains(box.center())) {
-                    inside = true;
-                    break;
-                }
-            }
+        bool inside = loop.contains(candidate.centre);
+        for (std::uint32_t i = 0; !inside && i < candidate.boxCount; ++i) {
+            const QRectF& box = m_lassoPathBoxes[candidate.firstBox + i];
+            inside = overlaps(box, loopBox) && loop.contains(box.center());
         }
         if (inside)
-            selected.push_back(annotation);
+            selected.push_back(candidate.annotation);
     }
+    dropLassoCandidates();
     m_selected = std::move(selected);
     m_lassoPath.reset();
     updateSelectionLayer();
@@ -174,6 +222,7 @@ void PDFDrawer::clearLassoSelection()
     m_lassoMoveOrigins.clear();
     m_lassoPath.reset();
     m_lassoPage = nullptr;
+    dropLassoCandidates();
     m_lassoPhase = LassoPhase::inactive;
     if (m_selectionLayer) {
         if (m_pdfView)
@@ -185,6 +234,9 @@ void PDFDrawer::clearLassoSelection()
 void PDFDrawer::updateSelectionLayer()
 {
     QPainterPath outline;
+    // One allocation: a selection of thousands of strokes makes an outline of tens of thousands of
+    // elements.
+    outline.reserve((m_lassoPath ? m_lassoPath->elementCount() : 0) + 5 * int(m_selected.size()));
     if (m_lassoPath && m_lassoPage && m_pdfView) {
         for (int i = 0; i < m_lassoPath->elementCount(); ++i) {
             const QPainterPath::Element e = m_lassoPath->elementAt(i);

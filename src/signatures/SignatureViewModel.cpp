@@ -4,6 +4,7 @@
 #include "signatures/SignatureLibrary.h"
 #include "store/Errors.h"
 
+#include <QCache>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -14,6 +15,26 @@ namespace sheaf {
 
 namespace {
 Q_LOGGING_CATEGORY(signatureLog, "sheaf.signatures", QtWarningMsg)
+
+// The pictures of every chooser of the process, read and written on the main thread: keyed by
+// signature id, box and pixel ratio, each with the drawing it shows. The cost is in kilobytes.
+struct SharedPicture {
+    Drawing drawing;
+    QImage picture;
+};
+
+QCache<QString, SharedPicture>& sharedPictures()
+{
+    static QCache<QString, SharedPicture> cache(32 * 1024);
+    return cache;
+}
+
+QString sharedPictureKey(const QString& id, const QSizeF& box, qreal pixelRatio)
+{
+    return QStringLiteral("%1 %2x%3@%4")
+        .arg(id, QString::number(box.width(), 'g', 17), QString::number(box.height(), 'g', 17),
+            QString::number(pixelRatio, 'g', 17));
+}
 
 // Whether a failed delete left nothing behind: the folder or the file was gone already.
 bool isGone(const std::exception& error)
@@ -120,7 +141,10 @@ SignatureViewModel::SignatureViewModel(PDFFileManaging* manager, TapAction onSig
                     return;
                 row = int(it - list.begin());
             }
-            m_pictureCache[id] = { list[std::size_t(row)].drawing, picture };
+            const Drawing& drawing = list[std::size_t(row)].drawing;
+            m_pictureCache[id] = { drawing, picture };
+            sharedPictures().insert(sharedPictureKey(id, m_pictureBox, m_pixelRatio),
+                new SharedPicture { drawing, picture }, std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
             m_list->setPicture(row, picture);
         });
     connect(&m_renderer, &SignaturePictureRenderer::finished, this, &SignatureViewModel::picturesReadyChanged);
@@ -157,11 +181,25 @@ void SignatureViewModel::renderPictures()
     }
     std::vector<Signature> missing;
     for (int row = 0; row < count(); ++row) {
-        if (m_list->picture(row).isNull())
-            missing.push_back(signatures()[std::size_t(row)]);
+        if (!m_list->picture(row).isNull())
+            continue;
+        const Signature& signature = signatures()[std::size_t(row)];
+        const SharedPicture* shared
+            = sharedPictures().object(sharedPictureKey(signature.id, m_pictureBox, m_pixelRatio));
+        if (shared && shared->drawing == signature.drawing) {
+            m_pictureCache[signature.id] = { signature.drawing, shared->picture };
+            m_list->setPicture(row, shared->picture);
+        } else {
+            missing.push_back(signature);
+        }
     }
     m_renderer.render(std::move(missing), m_pictureBox, m_pixelRatio);
     emit picturesReadyChanged();
+}
+
+void SignatureViewModel::dropSharedPictures()
+{
+    sharedPictures().clear();
 }
 
 bool SignatureViewModel::picturesReady() const
@@ -224,13 +262,15 @@ void SignatureViewModel::deleteAtOffsets(std::vector<int> offsets)
             m_manager->deleteSignature(id);
         } catch (const std::exception& error) {
             if (!isGone(error)) {
-                qCWarning(signatureLog, "⚠️ The signature %s could not be deleted: %s", qPrintable(id), error.what());
+                qCWarning(
+                    signatureLog, "⚠️ The signature %s could not be deleted: %s", qPrintable(id), error.what());
                 failed = true;
                 continue;
             }
         }
         deleted.push_back(row);
         m_pictureCache.erase(id);
+        sharedPictures().remove(sharedPictureKey(id, m_pictureBox, m_pixelRatio));
     }
     for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
         m_list->removeRow(*it);

@@ -138,6 +138,10 @@ public:
 
     SignaturePictureRenderer& pictureRenderer() { return m_renderer; }
 
+    // Pictures drawn by any chooser of the process are kept (by signature, box and pixel ratio,
+    // up to about 32 MB), so that a chooser opened again shows them at once. Drops them all.
+    static void dropSharedPictures();
+
 signals:
     void signaturesChanged();
     void newSignatureShowingChanged();

@@ -246,6 +246,48 @@ private slots:
         QCOMPARE(a->bounds(), QRectF(100, 100, 30, 20));
     }
 
+    // The page changes while the loop is drawn (a stroke moved out of the loop, one removed, one
+    // added): the touch-up selects by the page as it stands then. The page holds more ink than the
+    // first moves of the loop read.
+    void pageChangesWhileLooping()
+    {
+        Fixture f = open(file("changes.pdf"), document({ { QRectF(0, 0, 600, 400) } }));
+        PDFPage* page = f.page(0);
+        UndoManager undo;
+        PDFDrawer drawer(Tool::lasso(), f.view.get(), &undo);
+        std::vector<std::shared_ptr<PDFAnnotation>> strokes;
+        for (int i = 0; i < 60; ++i) {
+            const double x = 20 + 5 * i; // centres at x + 1: strokes 16 to 35 lie inside the loop
+            strokes.push_back(inkStroke(line({ x, 150 }, { x + 2, 170 }, 999)));
+            page->addAnnotation(strokes.back());
+        }
+        std::vector<QPointF> points;
+        const auto corners = square(QRectF(100, 100, 100, 100));
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            const auto side = line(corners[c], corners[(c + 1) % corners.size()], 50);
+            points.insert(points.end(), side.begin(), side.end() - 1);
+        }
+        drawer.gestureBegan(f.fromPage(0, points.front()));
+        drawer.gestureMoved(f.fromPage(0, points[1]));
+        strokes[20]->setBounds(strokes[20]->bounds().translated(300, 0));
+        for (std::size_t i = 2; i < 100; ++i)
+            drawer.gestureMoved(f.fromPage(0, points[i]));
+        page->removeAnnotation(strokes[30]);
+        auto added = inkStroke({ { 150, 120 }, { 160, 130 } });
+        page->addAnnotation(added);
+        for (std::size_t i = 100; i < points.size(); ++i)
+            drawer.gestureMoved(f.fromPage(0, points[i]));
+        drawer.gestureEnded(f.fromPage(0, points.front()));
+
+        std::vector<std::shared_ptr<PDFAnnotation>> expected;
+        for (int i = 16; i <= 35; ++i) {
+            if (i != 20 && i != 30)
+                expected.push_back(strokes[std::size_t(i)]);
+        }
+        expected.push_back(added);
+        QCOMPARE(drawer.selectedAnnotations(), expected);
+    }
+
     // Only the selected strokes on the page of the first one move.
     void strokesOfOtherPagesStay()
     {

@@ -305,7 +305,8 @@ private slots:
             const QSizeF drawn = chooser.signatures()[std::size_t(row)].drawing.bounds().size();
             const QSizeF fitted = drawn.scaled(QSizeF(150, 112), Qt::KeepAspectRatio);
             QCOMPARE(picture.devicePixelRatio(), 2.0);
-            QVERIFY2(std::abs(picture.width() - fitted.width() * 2) <= 1 && std::abs(picture.height() - fitted.height() * 2) <= 1,
+            QVERIFY2(std::abs(picture.width() - fitted.width() * 2) <= 1
+                    && std::abs(picture.height() - fitted.height() * 2) <= 1,
                 qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
             int inked = 0;
             for (int y = 0; y < picture.height(); ++y)
@@ -319,6 +320,56 @@ private slots:
         chooser.reload();
         QVERIFY(chooser.picturesReady());
         QCOMPARE(chooser.signatureList()->picture(0).cacheKey(), first.cacheKey());
+    }
+
+    // A chooser opened again shows the pictures an earlier one drew for the same box and pixel
+    // ratio at once; a signature whose drawing changed under its id, another ratio, or a deleted
+    // signature is drawn anew.
+    void picturesKeptForTheNextChooser()
+    {
+        Library lib;
+        const QString kept = store(lib, { { { 10, 10 }, { 200, 60 } } });
+        const QString changed = store(lib, { { { 10, 60 }, { 100, 30 } } });
+        const QSizeF box(150, SignatureViewModel::pictureHeight);
+        auto open = [&](qreal ratio) {
+            auto chooser = std::make_unique<SignatureViewModel>(lib.manager.get(), SignatureViewModel::TapAction());
+            chooser->setPixelRatio(ratio);
+            chooser->setPictureBox(box);
+            chooser->reload();
+            return chooser;
+        };
+        auto row = [](const SignatureViewModel& chooser, const QString& id) {
+            const auto& list = chooser.signatures();
+            return int(
+                std::find_if(list.begin(), list.end(), [&](const Signature& s) { return s.id == id; }) - list.begin());
+        };
+        QImage first;
+        {
+            auto chooser = open(2);
+            QTRY_VERIFY(chooser->picturesReady());
+            first = chooser->signatureList()->picture(row(*chooser, kept));
+        }
+        {
+            auto chooser = open(2);
+            QVERIFY(chooser->picturesReady());
+            QCOMPARE(chooser->signatureList()->picture(row(*chooser, kept)).cacheKey(), first.cacheKey());
+            chooser->deleteRow(row(*chooser, kept));
+        }
+        lib.manager->saveSignatureData(zigzagDrawing(2, 10).dataRepresentation(), changed);
+        for (qreal ratio : { 2.0, 1.0 }) {
+            auto chooser = open(ratio);
+            QCOMPARE(ids(chooser->signatures()), QStringList { changed });
+            QVERIFY(!chooser->picturesReady());
+            QTRY_VERIFY(chooser->picturesReady());
+        }
+        NewSignatureViewModel again(lib.manager.get(), kept); // the deleted id stored anew
+        draw(*again.canvas(), { { { 20, 20 }, { 120, 40 } } });
+        again.confirm();
+        auto chooser = open(2);
+        QCOMPARE(chooser->count(), 2);
+        QVERIFY(!chooser->picturesReady());
+        QTRY_VERIFY(chooser->picturesReady());
+        QVERIFY(chooser->signatureList()->picture(row(*chooser, kept)).cacheKey() != first.cacheKey());
     }
 
     // A new render drops the previous one: none of its pictures arrive.

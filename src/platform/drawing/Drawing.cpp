@@ -74,6 +74,7 @@ struct Capsule {
     bool hasBand; // a segment of some length: its sides join the two end discs
     struct Band {
         float x[4], y[4], slope[4]; // A + n, B + n, B - n, A - n
+        float low[4], high[4]; // the rows edge i (from corner i to the next) spans
     } outerBand, innerBand;
 };
 
@@ -103,6 +104,8 @@ Capsule makeCapsule(QPointF a, QPointF b, float outer, float inner)
                 band->x[i] = xs[i];
                 band->y[i] = ys[i];
                 band->slope[i] = ys[j] != ys[i] ? (xs[j] - xs[i]) / (ys[j] - ys[i]) : 0;
+                band->low[i] = std::min(ys[i], ys[j]);
+                band->high[i] = std::max(ys[i], ys[j]);
             }
         }
     }
@@ -130,13 +133,33 @@ void capsuleRow(const Capsule& c, const Capsule::Band& band, float reach, float 
     if (!c.hasBand)
         return;
     for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) & 3;
-        if (y < std::min(band.y[i], band.y[j]) || y > std::max(band.y[i], band.y[j]))
+        if (y < band.low[i] || y > band.high[i])
             continue;
         const float x = band.x[i] + (y - band.y[i]) * band.slope[i];
         left = std::min(left, x);
         right = std::max(right, x);
     }
+}
+
+// Whether the n bytes at p are all 255.
+bool fullyCovered(const uchar* p, int n)
+{
+    constexpr std::uint64_t full = ~std::uint64_t(0);
+    std::uint64_t word;
+    if (n < 8) {
+        for (int i = 0; i < n; ++i) {
+            if (p[i] != 255)
+                return false;
+        }
+        return true;
+    }
+    for (int i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word != full)
+            return false;
+    }
+    std::memcpy(&word, p + n - 8, 8); // the last eight, overlapping the words before
+    return word == full;
 }
 
 // Inks the capsule of half width `half` (pixels) into mask (width x height bytes, a row a width).
@@ -149,7 +172,13 @@ void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float
     const Capsule c = makeCapsule(a, b, reach, half - 0.5f);
     const int top = std::max(0, floorInt(std::min(c.ay, c.by) - reach));
     const int bottom = std::min(height - 1, ceilInt(std::max(c.ay, c.by) + reach));
+    // The columns any row of the capsule may reach, a pixel wider on each side than the exact
+    // reach of a row.
+    const int boxFirst = std::max(0, floorInt(std::min(c.ax, c.bx) - reach - 0.5f) - 1);
+    const int boxLast = std::min(width - 1, ceilInt(std::max(c.ax, c.bx) + reach - 0.5f) + 1);
     for (int y = top; y <= bottom; ++y) {
+        if (boxFirst <= boxLast && fullyCovered(mask + std::ptrdiff_t(y) * width + boxFirst, boxLast - boxFirst + 1))
+            continue;
         const float cy = float(y) + 0.5f;
         float left;
         float right;
@@ -159,6 +188,9 @@ void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float
         const int first = std::max(0, floorInt(left - 0.5f));
         const int last = std::min(width - 1, ceilInt(right - 0.5f));
         uchar* row = mask + std::ptrdiff_t(y) * width;
+        // Where the strokes before cover the row's reach fully already, nothing changes.
+        if (fullyCovered(row + first, last - first + 1))
+            continue;
         // What the capsule covers fully is filled at once; only its edges are measured.
         int fullFirst = last + 1;
         int fullLast = last;
