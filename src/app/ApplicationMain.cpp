@@ -13,10 +13,13 @@
 #include "app/RootViewController.h"
 #include "app/SceneDelegate.h"
 
+#include "viewer/qml/DocumentPrinter.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -241,6 +244,9 @@ struct CommandLine {
     std::optional<QString> openItem;
     std::optional<QString> screenshot;
     std::optional<QSize> size;
+    // --print FILE [--print-job NAME]: the print panel for a PDF document, alone.
+    std::optional<QString> print;
+    QString printJob;
 };
 
 // The arguments without the toolkit's own (-platform NAME, -style NAME, -reverse, ...), which the
@@ -293,8 +299,16 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         QStringLiteral("item"));
     const QCommandLineOption sizeOption(
         QStringLiteral("size"), QStringLiteral("Window size for --screenshot, e.g. 390x844."), QStringLiteral("WxH"));
+    const QCommandLineOption printOption(QStringLiteral("print"),
+        QStringLiteral("Show the print panel for the PDF document FILE, print it when the panel is accepted, write "
+                       "the number of pages printed (0: cancelled, -1: failed) and exit."),
+        QStringLiteral("file"));
+    const QCommandLineOption printJobOption(
+        QStringLiteral("print-job"), QStringLiteral("The print job's name for --print."), QStringLiteral("name"));
     parser.addOption(notificationOption);
     parser.addOption(screenshotOption);
+    parser.addOption(printOption);
+    parser.addOption(printJobOption);
     parser.addOption(openOption);
     parser.addOption(sizeOption);
     parser.process(argumentsWithoutToolkitOptions(app.arguments()));
@@ -310,6 +324,10 @@ CommandLine parseCommandLine(const QCoreApplication& app)
         line.screenshot = parser.value(screenshotOption);
     if (parser.isSet(openOption))
         line.openItem = parser.value(openOption);
+    if (parser.isSet(printOption)) {
+        line.print = parser.value(printOption);
+        line.printJob = parser.value(printJobOption);
+    }
     if (parser.isSet(sizeOption)) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const auto match = pattern.match(parser.value(sizeOption));
@@ -330,7 +348,7 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
         QCoreApplication core(argc, argv);
         setApplicationNames();
         line = parseCommandLine(core);
-        if (!line.screenshot) {
+        if (!line.screenshot && !line.print) {
             switch (InstanceChannel::send(line.request.encode())) {
             case InstanceChannel::SendResult::delivered:
                 return 0;
@@ -342,13 +360,25 @@ int applicationMain(int argc, char** argv, const LaunchHooks& hooks)
             }
         }
     }
+    if (line.print) {
+        // The print panel is a widget dialog: this process alone is a widget application.
+        QApplication app(argc, argv);
+        setApplicationNames();
+        QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
+        const int printed = DocumentPrinter::printWithPanel(
+            QUrl::fromLocalFile(QFileInfo(*line.print).absoluteFilePath()), line.printJob);
+        std::printf("%d\n", printed);
+        return printed < 0 ? 1 : 0;
+    }
     const LaunchRequest& request = line.request;
 
-    // A widget application: the print panel is a widget dialog.
-    QApplication app(argc, argv);
+    // A GUI application without the widgets' set-up, which costs start-up time: the print panel
+    // runs in a process of its own (--print).
+    QGuiApplication app(argc, argv);
     setApplicationNames();
-    QApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
-    QApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sheaf"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sheaf"));
+    DocumentPrinter::setPanelProgram(QCoreApplication::applicationFilePath());
     markLaunch("application");
     // Fonts and the cells' artwork are made ready on a worker while this thread goes on.
     std::jthread warmUp = startWarmUp();

@@ -168,6 +168,35 @@ private slots:
         if (opens)
             QCOMPARE(url->toLocalFile(), QFileInfo(root + QStringLiteral("/Letters/Crimson.pdf")).canonicalFilePath());
     }
+
+    // The print panel's process (what the viewer runs to print) says at once that it cannot print
+    // what is no PDF document: no panel, no hand-over to a Sheaf that runs, -1 on its output.
+    void printPanelRefusesWhatItCannotPrint_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("missing") << QStringLiteral("None.pdf");
+        QTest::newRow("not a pdf") << QStringLiteral("Notes.pdf");
+    }
+    void printPanelRefusesWhatItCannotPrint()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir home;
+        QFile notes(home.path() + QStringLiteral("/Notes.pdf"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("just text");
+        notes.close();
+        QProcess sheaf;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHEAF_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        sheaf.setProcessEnvironment(environment);
+        sheaf.start(kProgram,
+            { QStringLiteral("--print"), home.path() + QLatin1Char('/') + file, QStringLiteral("--print-job"),
+                QStringLiteral("Job") });
+        QVERIFY(sheaf.waitForFinished(60000));
+        QCOMPARE(sheaf.exitCode(), 1);
+        QCOMPARE(sheaf.readAllStandardOutput().trimmed(), QByteArray("-1"));
+    }
 };
 
 QTEST_MAIN(ScreenshotTest)

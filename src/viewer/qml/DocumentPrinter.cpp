@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -12,6 +13,21 @@
 #include <cmath>
 
 namespace sheaf {
+
+namespace {
+
+QString& panelProgram()
+{
+    static QString program;
+    return program;
+}
+
+} // namespace
+
+void DocumentPrinter::setPanelProgram(const QString& program)
+{
+    panelProgram() = program;
+}
 
 DocumentPrinter::DocumentPrinter(QObject* parent)
     : QObject(parent)
@@ -73,19 +89,39 @@ int DocumentPrinter::printDocument(const QUrl& file, const QString& jobName, QPr
 
 void DocumentPrinter::print(const QUrl& file, const QString& jobName)
 {
-    auto document = file.isLocalFile() ? PDFDocument::open(localPath(file)) : nullptr;
-    if (!document) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        emit finished(printWithPanel(file, jobName));
+        return;
+    }
+    if (panelProgram().isEmpty() || !file.isLocalFile()) {
         emit finished(-1);
         return;
     }
+    auto* process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        bool ok = false;
+        const int printed = QString::fromUtf8(process->readAllStandardOutput()).trimmed().toInt(&ok);
+        process->deleteLater();
+        emit finished(status == QProcess::NormalExit && code == 0 && ok ? printed : -1);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        emit finished(-1);
+    });
+    process->start(panelProgram(),
+        { QStringLiteral("--print"), file.toLocalFile(), QStringLiteral("--print-job"), jobName });
+}
+
+int DocumentPrinter::printWithPanel(const QUrl& file, const QString& jobName)
+{
+    auto document = file.isLocalFile() ? PDFDocument::open(localPath(file)) : nullptr;
+    if (!document || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return -1;
     const int pages = document->pageCount();
     document.reset();
-    // The panel is a widget dialog: without a widget application (a test's, or a platform
-    // without widgets) nothing can be shown.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        emit finished(-1);
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     printer.setFromTo(1, pages);
@@ -94,11 +130,9 @@ void DocumentPrinter::print(const QUrl& file, const QString& jobName)
     dialog.setMinMax(1, pages);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    if (dialog.exec() != QDialog::Accepted) {
-        emit finished(0);
-        return;
-    }
-    emit finished(printDocument(file, jobName, printer));
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return printDocument(file, jobName, printer);
 }
 
 } // namespace sheaf
