@@ -409,6 +409,11 @@ TestCase {
         const size = viewer.signatureSizeSheet
         compare(size.objectName, data.classic ? "legacySignatureSheet" : "modernSignatureSheet")
         tryVerify(() => size.opened && size.y + size.height <= testCase.height + 1, 3000, "the size sheet shows")
+        const dir = library.grabFolder()
+        if (dir !== "") {
+            wait(400)
+            grabImage(viewer.Window.window.contentItem).save(dir + "/viewer-signature-" + data.tag + ".png")
+        }
 
         // A tap a quarter along the slider sets the placed signature's width there.
         const slider = findChild(size.sizeView, "signatureSizeSliderControl")
