@@ -106,42 +106,43 @@ bool TestLibrary::addProsePdf(const QString& relative)
         && file.write(viewertest::proseDocument()) > 0;
 }
 
-QStringList TestLibrary::annotationTypes(const QString& relative) const
+bool TestLibrary::forEachAnnotation(const QString& relative, const std::function<void(const PDFAnnotation&)>& visit) const
 {
     auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
     if (!document)
-        return { QStringLiteral("unreadable") };
-    QStringList types;
+        return false;
     for (int i = 0; i < document->pageCount(); ++i)
         if (PDFPage* page = document->page(i))
             for (const auto& annotation : page->annotations())
-                types.append(annotation->type());
+                visit(*annotation);
+    return true;
+}
+
+QStringList TestLibrary::annotationTypes(const QString& relative) const
+{
+    QStringList types;
+    if (!forEachAnnotation(relative, [&](const PDFAnnotation& annotation) { types.append(annotation.type()); }))
+        return { QStringLiteral("unreadable") };
     return types;
 }
 
 QVariantList TestLibrary::annotationShapes(const QString& relative) const
 {
-    auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
     QVariantList shapes;
-    for (int i = 0; document && i < document->pageCount(); ++i)
-        if (PDFPage* page = document->page(i))
-            for (const auto& annotation : page->annotations()) {
-                const QRectF bounds = annotation->bounds();
-                shapes.append(QVariantMap { { QStringLiteral("x"), bounds.x() }, { QStringLiteral("y"), bounds.y() },
-                    { QStringLiteral("width"), bounds.width() }, { QStringLiteral("height"), bounds.height() },
-                    { QStringLiteral("paths"), int(annotation->paths().size()) } });
-            }
+    forEachAnnotation(relative, [&](const PDFAnnotation& annotation) {
+        const QRectF bounds = annotation.bounds();
+        shapes.append(QVariantMap { { QStringLiteral("x"), bounds.x() }, { QStringLiteral("y"), bounds.y() },
+            { QStringLiteral("width"), bounds.width() }, { QStringLiteral("height"), bounds.height() },
+            { QStringLiteral("paths"), int(annotation.paths().size()) } });
+    });
     return shapes;
 }
 
 QStringList TestLibrary::annotationColors(const QString& relative) const
 {
-    auto document = PDFDocument::open(storetest::toPath(join(root(), relative)));
     QStringList colors;
-    for (int i = 0; document && i < document->pageCount(); ++i)
-        if (PDFPage* page = document->page(i))
-            for (const auto& annotation : page->annotations())
-                colors.append(annotation->color().name(QColor::HexArgb));
+    forEachAnnotation(
+        relative, [&](const PDFAnnotation& annotation) { colors.append(annotation.color().name(QColor::HexArgb)); });
     return colors;
 }
 

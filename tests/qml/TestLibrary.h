@@ -18,10 +18,13 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace sheaf {
+
+class PDFAnnotation;
 
 class TestLibrary : public QObject {
     Q_OBJECT
@@ -99,6 +102,9 @@ signals:
     void resetDone();
 
 private:
+    // Calls visit with every annotation of the file at relative, page after page, read back with the
+    // PDF layer; false when the file does not open.
+    bool forEachAnnotation(const QString& relative, const std::function<void(const PDFAnnotation&)>& visit) const;
     std::vector<QUrl> urls(const QStringList& relativeItems) const;
     template <typename T> T* keep(std::unique_ptr<T> object);
 
