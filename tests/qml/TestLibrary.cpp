@@ -1,5 +1,6 @@
 #include "TestLibrary.h"
 
+#include "../signatures/SignatureTestSupport.h"
 #include "../store/StoreTestSupport.h"
 #include "../viewer/ViewerTestSupport.h"
 
@@ -272,18 +273,8 @@ SignatureViewModel* TestLibrary::signatureViewModel()
 
 QString TestLibrary::addSignature()
 {
-    Drawing drawing;
-    for (int s = 0; s < 3; ++s) {
-        Stroke stroke;
-        stroke.ink = Ink { InkType::pen, Qt::black };
-        stroke.width = 15;
-        double t = 0;
-        for (int p = 0; p <= 20; ++p)
-            stroke.points.push_back(StrokePoint { QPointF(10 + s * 100 + p * 4.5, 20 + (p % 2) * 50), 1.0, t += 0.01 });
-        drawing.append(stroke);
-    }
     const QString id = makeSignatureId();
-    m_manager->saveSignatureData(drawing.dataRepresentation(), id);
+    m_manager->saveSignatureData(signaturetest::zigzagDrawing(3, 20).dataRepresentation(), id);
     return id;
 }
 

@@ -62,7 +62,7 @@ public:
     // lists the ids its rows handed over, in order.
     Q_INVOKABLE sheaf::SignatureViewModel* signatureViewModel();
     Q_INVOKABLE QStringList chosenSignatures() const { return m_chosenSignatures; }
-    // Stores a signature of a few pen strokes, 300 x 80 canvas points, in the library; its id.
+    // Stores a signature of three zigzag pen strokes in the library; its id.
     Q_INVOKABLE QString addSignature();
     // The names of the files in the signatures folder, sorted.
     Q_INVOKABLE QStringList signatureFiles() const;
