@@ -59,23 +59,21 @@ QSize PDFRenderJob::imageSize() const
 
 namespace {
 
-// A blank picture of size for MuPDF to draw into. One of several megabytes is laid on huge pages
-// where the system offers them: a new picture's memory is otherwise mapped in 4 kB at a time as it
-// is first written, which costs more than the drawing on a cold start.
-QImage blankImage(const QSize& size, QImage::Format format)
+// A blank RGB888 picture of size for MuPDF to draw into. One of several megabytes is laid on huge
+// pages where the system offers them: a new picture's memory is otherwise mapped in 4 kB at a time
+// as it is first written, which costs more than the drawing on a cold start.
+QImage blankImage(const QSize& size)
 {
     constexpr std::size_t hugePage = std::size_t(2) << 20;
     const std::size_t bytesPerLine = (std::size_t(size.width()) * 3 + 3) & ~std::size_t(3);
     const std::size_t bytes = bytesPerLine * std::size_t(size.height());
-    if (format != QImage::Format_RGB888 || bytes < 2 * hugePage)
-        return QImage(size, format);
     const std::size_t reserved = (bytes + hugePage - 1) & ~(hugePage - 1);
     void* memory = nullptr;
-    if (posix_memalign(&memory, hugePage, reserved) != 0)
-        return QImage(size, format);
+    if (bytes < 2 * hugePage || posix_memalign(&memory, hugePage, reserved) != 0)
+        return QImage(size, QImage::Format_RGB888);
     madvise(memory, reserved, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(bytesPerLine), format,
-        [](void* data) { std::free(data); }, memory);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(bytesPerLine),
+        QImage::Format_RGB888, [](void* data) { std::free(data); }, memory);
 }
 
 } // namespace
@@ -97,7 +95,7 @@ QImage PDFRenderJob::render() const
     const QTransform toPixels = QTransform::fromScale(m_scale, m_scale)
         * QTransform::fromTranslate(-m_region.left() * m_scale, -m_region.top() * m_scale);
     // MuPDF draws straight into the image's pixels.
-    QImage image = blankImage(size, QImage::Format_RGB888);
+    QImage image = blankImage(size);
     if (image.isNull() || image.bytesPerLine() > std::numeric_limits<int>::max()) {
         pdf::dropDisplayList(ctx, list);
         return {};
