@@ -439,6 +439,39 @@ private slots:
         QCOMPARE(readFile(dir() / "copy.pdf"), second);
     }
 
+    // A stroke written into a copy elsewhere (an update of the copy) stays whole in the document:
+    // its own file, written next, holds it too, and so does a full rewrite after that.
+    void inkWrittenElsewhereThenHome()
+    {
+        const stdfs::path path = foreignFile("elsewhere.pdf");
+        auto doc = PDFDocument::open(path);
+        PDFPage* page = doc->page(0);
+        page->addAnnotation(ink(QRectF(100, 100, 80, 40), QColor(0, 0, 255), 3,
+            { chain({ QPointF(0, 0), QPointF(40.25, 40), QPointF(80, 0.5) }), chain({ QPointF(10, 30), QPointF(20, 35) }) }));
+        std::vector<Expected> expected;
+        for (const auto& a : page->annotations())
+            expected.push_back(expect(*a));
+        QString error;
+        const stdfs::path copy = dir() / "elsewhere-copy.pdf";
+        QVERIFY2(doc->write(copy, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::incremental);
+        QVERIFY(qpdfCheck(copy));
+        compareAnnotations(PDFDocument::open(copy)->page(0)->annotations(), expected);
+
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::incremental);
+        QVERIFY(qpdfCheck(path));
+        compareAnnotations(PDFDocument::open(path)->page(0)->annotations(), expected);
+
+        page->annotations().back()->setColor(QColor(255, 0, 0));
+        expected.back().color = QColor(255, 0, 0);
+        doc->setPrefersFullRewrite(true);
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);
+        QVERIFY(qpdfCheck(path));
+        compareAnnotations(PDFDocument::open(path)->page(0)->annotations(), expected);
+    }
+
     // A document that was only read (pages drawn, text read, annotations loaded) or that only
     // carries a search outline is written as an exact copy.
     void unchangedDocumentIsCopied()

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -312,7 +314,7 @@ void mu_fillXrefGaps(fz_context* ctx, pdf_document* doc, int length, int xrefStr
 // baseSize; a line feed goes first when the file does not end with one. The update goes to *result
 // (null when nothing changed). 0 on success.
 int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, int newlineFirst, int xrefStream,
-    fz_buffer** result, char* message)
+    const std::unordered_map<int, pdf::DocCore::InkList>& inkLists, fz_buffer** result, char* message)
 {
     fz_buffer* buffer = nullptr;
     fz_output* out = nullptr;
@@ -389,6 +391,12 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
                 data = nullptr;
             } else {
                 appendObject(ctx, out, text, obj);
+                // A pending ink list goes in as the dictionary's last entry.
+                if (const auto ink = inkLists.find(num); ink != inkLists.end()) {
+                    if (!pdf_is_dict(ctx, obj) || text.size() < 2 || text.compare(text.size() - 2, 2, ">>") != 0)
+                        fz_throw(ctx, FZ_ERROR_GENERIC, "ink annotation %d is not a dictionary", num);
+                    text.insert(text.size() - 2, "/InkList" + ink->second.text);
+                }
                 text += "\nendobj\n";
                 fz_write_data(ctx, out, text.data(), text.size());
                 text.clear();
@@ -605,6 +613,24 @@ int mu_insertImagePage(
 
 // --- helpers ------------------------------------------------------------------------------------
 
+// Drops a document that nothing refers to any more, and the ink lists it wrote, on a thread of its
+// own: freeing every object a large edited document holds takes longer than the write that
+// replaced it. MuPDF's process context
+// lives to the end, so the thread may outlast everything else.
+void dropDocumentLater(pdf_document* doc, std::unordered_map<int, DocCore::InkList> inkLists)
+{
+    try {
+        std::thread([doc, inkLists = std::move(inkLists)]() mutable {
+            inkLists.clear();
+            if (fz_context* ctx = threadContext())
+                mu_dropDocument(ctx, doc);
+        }).detach();
+    } catch (const std::system_error&) {
+        if (fz_context* ctx = threadContext())
+            mu_dropDocument(ctx, doc);
+    }
+}
+
 // Copies the first `size` bytes of `from` to the file `to` (at its current offset).
 bool copyBytes(int from, int to, std::uint64_t size, std::error_code& ec)
 {
@@ -691,6 +717,50 @@ bool DocCore::fileUnchanged() const
     struct stat st { };
     return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == fileSize
         && st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+}
+
+namespace {
+
+int mu_putInkList(fz_context* ctx, pdf_document* doc, int number, const DocCore::InkList& ink, char* message)
+{
+    pdf_obj* dict = nullptr;
+    int rc = 0;
+    fz_var(dict);
+    fz_var(rc);
+    fz_try(ctx)
+    {
+        dict = pdf_load_object(ctx, doc, number);
+        if (pdf_is_dict(ctx, dict)) {
+            pdf_obj* list = pdf_dict_put_array(ctx, dict, PDF_NAME(InkList), int(ink.pathLengths.size()));
+            const float* p = ink.points.data();
+            for (const int length : ink.pathLengths) {
+                pdf_obj* stroke = pdf_array_push_array(ctx, list, 2 * length);
+                for (int k = 0; k < 2 * length; ++k)
+                    pdf_array_push_real(ctx, stroke, *p++);
+            }
+        }
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx)
+    {
+        copyMessage(ctx, message);
+        rc = -1;
+    }
+    return rc;
+}
+
+} // namespace
+
+bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message)
+{
+    bool ok = true;
+    for (const auto& [number, ink] : core.pendingInkLists)
+        ok = mu_putInkList(ctx, core.doc, number, ink, message) == 0 && ok;
+    core.pendingInkLists.clear();
+    return ok;
 }
 
 pdf_document* openDocumentFromFd(fz_context* ctx, int fd, std::int64_t size)
@@ -962,6 +1032,17 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     std::unique_lock lock(core.mutex);
     if (!core.fileUnchanged())
         return fail(QStringLiteral("the document's file was changed after it was opened"));
+    // Ink lists still pending when the write ends (a copy written elsewhere, a failure) go into
+    // their dictionaries, so that the document in memory is whole again.
+    struct PendingInk {
+        fz_context* ctx;
+        pdf::DocCore& core;
+        ~PendingInk()
+        {
+            if (!core.pendingInkLists.empty() && !pdf::putPendingInkLists(ctx, core, nullptr))
+                qCWarning(pdfWriteLog, "ink lists could not be put into their annotations");
+        }
+    } pendingInk { ctx, core };
 
     // 1. The edited annotations go into the MuPDF document, page by page (only a document whose
     // annotations were read or changed has any).
@@ -978,6 +1059,9 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         mode = PDFWriteMode::copy;
     else if (core.fd >= 0 && d.incrementalSafe && !d.prefersFullRewrite && mu_canAppendUpdate(ctx, core.doc))
         mode = PDFWriteMode::incremental;
+    // Only an update prints pending ink lists; MuPDF's own writer needs them in their dictionaries.
+    if (mode != PDFWriteMode::incremental && !pdf::putPendingInkLists(ctx, core, message))
+        return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
 
     fz_buffer* update = nullptr;
     if (mode == PDFWriteMode::incremental) {
@@ -988,18 +1072,41 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         bool xrefStream = false;
         if (::pread(core.fd, tail, 4, off_t(core.doc->startxref)) == 4)
             xrefStream = std::memcmp(tail, "xref", 4) != 0;
-        if (mu_writeUpdate(ctx, core.doc, std::int64_t(core.fileSize), newline, xrefStream, &update, message) != 0)
+        if (mu_writeUpdate(ctx, core.doc, std::int64_t(core.fileSize), newline, xrefStream, core.pendingInkLists,
+                &update, message)
+            != 0)
             return fail(QStringLiteral("cannot write the document: %1").arg(QString::fromUtf8(message)));
     }
 
     // What was written must read back with every page before it replaces anything: a damaged file
     // can make MuPDF write one that it cannot open again (a bogus /Encrypt kept in the trailer).
+    // A document whose own file is replaced goes on with the file read back (step 3).
     const int expectedPages = int(d.pages.size());
+    const bool replacesOwnFile = !d.url.empty() && sameFile(path, d.url) && mode != PDFWriteMode::copy;
+    struct ReadBack {
+        fz_context* ctx;
+        pdf_document* doc = nullptr;
+        int fd = -1;
+        struct stat st { };
+        ~ReadBack()
+        {
+            if (doc)
+                mu_dropDocument(ctx, doc);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } readBack { ctx };
     auto readsBack = [&](const fs::Path& temp, std::error_code& writeError) {
         struct stat st { };
         const int fd = openRegularFile(temp, true, &st);
         pdf_document* doc = fd >= 0 ? mu_openFromFd(ctx, fd, st.st_size) : nullptr;
         const int pages = doc ? mu_countPages(ctx, doc) : -1;
+        if (pages == expectedPages && replacesOwnFile) {
+            readBack.doc = doc;
+            readBack.fd = fd;
+            readBack.st = st;
+            return true;
+        }
         if (doc)
             mu_dropDocument(ctx, doc);
         if (fd >= 0)
@@ -1050,26 +1157,17 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     // 3. The document's own file was replaced: read the new one, so that the next update is
     // appended to it. The object numbers stay those that were written, and with them the link
     // between the annotations in memory and those in the file.
-    if (!d.url.empty() && sameFile(path, d.url) && mode != PDFWriteMode::copy) {
-        struct stat st { };
-        const int fd = openRegularFile(d.url, false, &st);
-        pdf_document* doc = fd >= 0 ? mu_openFromFd(ctx, fd, st.st_size) : nullptr;
-        if (doc && mu_countPages(ctx, doc) == int(d.pages.size())) {
-            mu_dropDocument(ctx, core.doc);
-            ::close(core.fd);
-            core.doc = doc;
-            core.fd = fd;
-            core.fileSize = std::uint64_t(st.st_size);
-            core.modified = st.st_mtim;
-            d.changed = false;
-            d.incrementalSafe = true;
-        } else {
-            qCWarning(pdfWriteLog, "the written document could not be read again");
-            if (doc)
-                mu_dropDocument(ctx, doc);
-            if (fd >= 0)
-                ::close(fd);
-        }
+    // The file read back before it replaced the old one is that file now (renamed, same inode).
+    if (replacesOwnFile && readBack.doc) {
+        // The new document read the pending ink lists from the file.
+        dropDocumentLater(core.doc, std::exchange(core.pendingInkLists, {}));
+        ::close(core.fd);
+        core.doc = std::exchange(readBack.doc, nullptr);
+        core.fd = std::exchange(readBack.fd, -1);
+        core.fileSize = std::uint64_t(readBack.st.st_size);
+        core.modified = readBack.st.st_mtim;
+        d.changed = false;
+        d.incrementalSafe = true;
     }
     return true;
 }

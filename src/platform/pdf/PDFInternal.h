@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sheaf::pdf {
@@ -29,6 +31,16 @@ struct DocCore {
     int fd = -1; // read with pread, so several documents can share it; -1 for a new document
     std::uint64_t fileSize = 0;
     timespec modified {};
+    // Ink lists of annotation dictionaries stored during a write, by object number: an update
+    // prints their text into their dictionaries as it is, without making a MuPDF object for every
+    // coordinate. They live only while a write runs: before it returns they are either in the file
+    // that replaced the document or put into their dictionaries (putPendingInkLists).
+    struct InkList {
+        std::string text; // "[[x y ...] ...]"
+        std::vector<float> points; // the same coordinates, path after path
+        std::vector<int> pathLengths; // points a path
+    };
+    std::unordered_map<int, InkList> pendingInkLists;
 
     DocCore() = default;
     DocCore(const DocCore&) = delete;
@@ -38,6 +50,10 @@ struct DocCore {
     // Whether the file is still the one that was opened (same size and modification time).
     bool fileUnchanged() const;
 };
+
+// Puts the pending ink lists of core into their dictionaries and forgets them; false when one could
+// not be put (out of memory), message then says why.
+bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message);
 
 // A document read from fd (pread at any offset, so the same descriptor serves several documents).
 // Null when it is not a readable PDF.

@@ -336,9 +336,6 @@ struct AnnotationSpec {
     float opacity = 1;
     int hasBorder = 0;
     float border = 1;
-    const float* points = nullptr;
-    const int* pathLengths = nullptr;
-    int pathCount = 0;
     const float* quads = nullptr;
     int quadCount = 0;
     const char* appearance = nullptr;
@@ -575,7 +572,8 @@ pdf_obj* mu_addPicture(fz_context* ctx, pdf_document* doc, const AnnotationSpec*
 }
 
 // An annotation dictionary for spec, based on `base` (the replaced annotation, whose other entries
-// are kept) or new.
+// are kept) or new. An ink annotation's dictionary has no InkList yet: the caller keeps it pending
+// (DocCore::pendingInkLists).
 pdf_obj* mu_annotationDict(
     fz_context* ctx, pdf_document* doc, pdf_obj* pageRef, const AnnotationSpec* spec, pdf_obj* base)
 {
@@ -628,13 +626,7 @@ pdf_obj* mu_annotationDict(
             pdf_dict_puts_drop(ctx, dict, "RD", array);
         }
         if (spec->subtype == subtypeInk) {
-            pdf_obj* inkList = pdf_dict_put_array(ctx, dict, PDF_NAME(InkList), spec->pathCount);
-            const float* p = spec->points;
-            for (int i = 0; i < spec->pathCount; ++i) {
-                pdf_obj* stroke = pdf_array_push_array(ctx, inkList, 2 * spec->pathLengths[i]);
-                for (int k = 0; k < 2 * spec->pathLengths[i]; ++k)
-                    pdf_array_push_real(ctx, stroke, *p++);
-            }
+            // The ink list waits beside the document until the write prints it (DocCore).
         } else {
             pdf_obj* quads = pdf_dict_put_array(ctx, dict, PDF_NAME(QuadPoints), 8 * spec->quadCount);
             for (int k = 0; k < 8 * spec->quadCount; ++k)
@@ -791,62 +783,77 @@ double inkCoordinate(double v)
     return std::abs(v) < 1.0e12 ? std::round(v * 100.0) / 100.0 : v;
 }
 
+// Connected polylines, point after point: x, y of every point in xy, the number of points of each
+// polyline in lengths.
+struct Polylines {
+    std::vector<double> xy;
+    std::vector<int> lengths;
+
+    // Whether the last polyline ends at (x, y).
+    bool endsAt(double x, double y) const
+    {
+        return !lengths.empty() && xy[xy.size() - 2] == x && xy.back() == y;
+    }
+    // Adds the polyline of `count` points at `points` (x, y pairs): continues the last one when it
+    // starts where that one ends.
+    void add(const double* points, std::size_t count)
+    {
+        if (endsAt(points[0], points[1])) {
+            xy.insert(xy.end(), points + 2, points + 2 * count);
+            lengths.back() += int(count - 1);
+        } else {
+            xy.insert(xy.end(), points, points + 2 * count);
+            lengths.push_back(int(count));
+        }
+    }
+};
+
 // The connected polylines of path moved by origin (an ink list in page points, coordinates as
-// inkCoordinate keeps them): a subpath or path that starts where the previous one ended continues
-// its polyline; curves are flattened. A lone point is kept as a polyline of its own only when
-// nothing continues from it.
-void appendPolylines(const QPainterPath& path, QPointF origin, std::vector<QPolygonF>& lines)
+// inkCoordinate keeps them, so that equal points compare equal exactly): a subpath or path that
+// starts where the previous one ended continues its polyline; curves are flattened. A lone point
+// is dropped. Whether the path has curves is returned.
+bool appendPolylines(const QPainterPath& path, QPointF origin, Polylines& lines)
 {
-    auto kept = [](double x, double y) { return QPointF(inkCoordinate(x), inkCoordinate(y)); };
+    const int count = path.elementCount();
     bool curves = false;
-    for (int i = 0; i < path.elementCount() && !curves; ++i)
+    for (int i = 0; i < count && !curves; ++i)
         curves = path.elementAt(i).isCurveTo();
+    std::vector<double> current;
+    auto finish = [&] {
+        if (current.size() >= 4)
+            lines.add(current.data(), current.size() / 2);
+        current.clear();
+    };
     if (!curves) {
         // Lines only (every stroke the engine makes): walked directly, a move to where the
         // polyline ends continuing it.
-        QPolygonF current;
-        current.reserve(path.elementCount());
-        auto finish = [&] {
-            if (current.size() >= 2) {
-                if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == current.first())
-                    lines.back() += current.mid(1);
-                else
-                    lines.push_back(current);
-            }
-            current.clear();
-        };
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            const QPointF p = kept(e.x + origin.x(), e.y + origin.y());
+        current.reserve(2 * std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const QPainterPath::Element& e = path.elementAt(i);
+            const double x = inkCoordinate(e.x + origin.x());
+            const double y = inkCoordinate(e.y + origin.y());
             if (e.isMoveTo()) {
-                if (!current.isEmpty() && current.last() == p)
+                if (!current.empty() && current[current.size() - 2] == x && current.back() == y)
                     continue;
                 finish();
             }
-            current.append(p);
+            current.push_back(x);
+            current.push_back(y);
         }
         finish();
-        return;
+        return false;
     }
-    for (QPolygonF polygon : path.toSubpathPolygons(QTransform::fromTranslate(origin.x(), origin.y()))) {
+    for (const QPolygonF& polygon : path.toSubpathPolygons(QTransform::fromTranslate(origin.x(), origin.y()))) {
         if (polygon.isEmpty())
             continue;
-        for (QPointF& p : polygon)
-            p = kept(p.x(), p.y());
-        if (!lines.empty() && !lines.back().isEmpty() && lines.back().last() == polygon.first())
-            lines.back() += polygon.mid(1);
-        else
-            lines.push_back(polygon);
+        for (const QPointF& p : polygon) {
+            current.push_back(inkCoordinate(p.x()));
+            current.push_back(inkCoordinate(p.y()));
+        }
+        lines.add(current.data(), current.size() / 2);
+        current.clear();
     }
-}
-
-bool hasCurves(const QPainterPath& path)
-{
-    for (int i = 0; i < path.elementCount(); ++i) {
-        if (path.elementAt(i).isCurveTo())
-            return true;
-    }
-    return false;
+    return true;
 }
 
 QPolygonF quadInPage(const QPolygonF& quad, QPointF origin)
@@ -864,8 +871,7 @@ fz_rect toFzRect(const QRectF& r)
 // pointers refer to.
 struct AnnotationData {
     AnnotationSpec spec;
-    std::vector<float> points;
-    std::vector<int> pathLengths;
+    pdf::DocCore::InkList inkList; // of an ink annotation
     std::vector<float> quads;
     QByteArray appearance;
     QImage picture;
@@ -925,6 +931,38 @@ void appendNumber(std::string& text, double value)
     text.append(buffer, std::size_t(n));
 }
 
+// An ink coordinate (inkCoordinate: whole hundredths of a point) as appendNumber writes it, without
+// its general rounding: ink lists are the bulk of what a write prints.
+void appendInkCoordinate(std::string& text, double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= 1e12) {
+        appendNumber(text, value);
+        return;
+    }
+    long long hundredths = std::llround(value * 100.0);
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    const bool negative = hundredths < 0;
+    if (negative)
+        hundredths = -hundredths;
+    const int cents = int(hundredths % 100);
+    if (cents != 0) {
+        if (cents % 10 != 0)
+            *--p = char('0' + cents % 10);
+        *--p = char('0' + cents / 10);
+        *--p = '.';
+    }
+    long long whole = hundredths / 100;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative && hundredths != 0)
+        *--p = '-';
+    text.append(p, std::size_t(end - p));
+}
+
 void appendPoint(std::string& text, QPointF p)
 {
     appendNumber(text, p.x());
@@ -962,6 +1000,8 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
 {
     AnnotationSpec& spec = data.spec;
     spec.subtype = subtypeOfAnnotation(annotation);
+    if (spec.subtype == subtypeInk)
+        data.inkList.text = "[]"; // a picture's ink list: none
     const QColor color = annotation.color().toRgb();
     spec.transparent = !annotation.color().isValid() || annotation.color().alpha() == 0;
     spec.color[0] = float(color.redF());
@@ -1001,33 +1041,47 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
             ap += "1 J 1 j " + number(spec.border) + " w " + rgb + " RG\n";
         // The ink list: the connected polylines of all paths (a stroke drawn as a chain of segments,
         // or cut into pieces, is one polyline per unbroken part).
-        std::vector<QPolygonF> lines;
+        Polylines lines;
         bool curves = false;
         for (const QPainterPath& path : annotation.paths()) {
             const QRectF box = path.controlPointRect().translated(origin);
             visible = visible.isNull() ? box : visible.united(box);
-            appendPolylines(path, origin, lines);
-            curves = curves || hasCurves(path);
+            curves = appendPolylines(path, origin, lines) || curves;
         }
-        for (const QPolygonF& line : lines) {
-            data.pathLengths.push_back(int(line.size()));
-            for (const QPointF& p : line) {
-                data.points.push_back(float(p.x()));
-                data.points.push_back(float(p.y()));
-            }
-        }
-        // The appearance draws the same lines, all in one stroke (a translucent ink is as
-        // transparent where its lines meet as elsewhere); curves stay curves.
+        // The ink list and, for lines, the appearance print each point once.
         std::string& text = data.text;
         text.clear();
-        if (!curves) {
-            for (const QPolygonF& line : lines) {
-                for (qsizetype i = 0; i < line.size(); ++i) {
-                    appendPoint(text, line[i]);
+        text.reserve(lines.xy.size() * 10);
+        pdf::DocCore::InkList& ink = data.inkList;
+        ink.text = "[";
+        ink.text.reserve(lines.xy.size() * 8 + 2 * lines.lengths.size() + 2);
+        ink.pathLengths = lines.lengths;
+        ink.points.reserve(lines.xy.size());
+        const double* p = lines.xy.data();
+        std::string xy;
+        for (const int length : lines.lengths) {
+            ink.text += '[';
+            for (int i = 0; i < length; ++i, p += 2) {
+                xy.clear();
+                appendInkCoordinate(xy, p[0]);
+                xy += ' ';
+                appendInkCoordinate(xy, p[1]);
+                if (i > 0)
+                    ink.text += ' ';
+                ink.text += xy;
+                if (!curves) {
+                    text += xy;
                     text += i == 0 ? " m\n" : " l\n";
                 }
+                ink.points.push_back(float(p[0]));
+                ink.points.push_back(float(p[1]));
             }
-        } else {
+            ink.text += ']';
+        }
+        ink.text += ']';
+        // The appearance draws the same lines, all in one stroke (a translucent ink is as
+        // transparent where its lines meet as elsewhere); curves stay curves.
+        if (curves) {
             for (const QPainterPath& relative : annotation.paths()) {
                 const QPainterPath path = relative.translated(origin);
                 for (int i = 0; i < path.elementCount(); ++i) {
@@ -1097,9 +1151,6 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         setInset(spec, bounds);
     }
     ap += "Q\n";
-    spec.points = data.points.data();
-    spec.pathLengths = data.pathLengths.data();
-    spec.pathCount = int(data.pathLengths.size());
     spec.quads = data.quads.data();
     spec.quadCount = int(data.quads.size() / 8);
     spec.appearance = ap.constData();
@@ -1295,6 +1346,10 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(), int(specs.size()),
                 removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(), message);
         d.changed = true;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (numbers[i] > 0 && data[i].spec.subtype == subtypeInk && !data[i].spec.keepNumber)
+                core.pendingInkLists[numbers[i]] = std::move(data[i].inkList);
+        }
         if (rc != 0)
             return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
         page->fileAnnotations.clear();
