@@ -22,8 +22,8 @@
 // zoom.
 //
 // ink: N strokes (2000 by default) of handwriting on page 1, then ten strokes drawn over them by
-// pointer events at 120 Hz from a thread of their own, each appending one segment to the stroke's
-// ink annotation as the ink engine does. The latency of an event runs from the moment it is sent
+// pointer events at 120 Hz from a thread of their own, handed to the ink engine (a pen) as the
+// drawing host hands them. The latency of an event runs from the moment it is sent
 // to the end of the frame that shows its point. With --floor the same events go to a bare item that
 // only moves a mark over a window-sized picture: the toolkit's own cost on this machine.
 //
@@ -31,6 +31,9 @@
 // of one run side by side.
 
 #include "BenchSupport.h"
+#include "ink/InkTool.h"
+#include "ink/PDFDrawer.h"
+#include "platform/undo/UndoManager.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFTouchRecognizer.h"
 #include "platform/pdf/PDFView.h"
@@ -474,58 +477,42 @@ int zoom(const QString& file, QSize size, int pageNumber)
 
 // --- ink ----------------------------------------------------------------------------------------
 
-// Appends one segment per move to the stroke's ink annotation, as the ink engine does.
+// Hands the pointer to the ink engine (a pen), as the drawing host does.
 struct InkRecognizer : PDFTouchRecognizer {
     PDFView* view = nullptr;
-    PDFPage* page = nullptr;
-    std::shared_ptr<PDFAnnotation> stroke;
-    QPainterPath path;
+    PDFDrawer* drawer = nullptr;
     std::atomic<int>* handled = nullptr;
 
-    void update(const QPointF& location)
-    {
-        const QPointF point = view->convertPointToPage(location, page);
-        if (path.isEmpty())
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-        const QRectF bounds = path.controlPointRect();
-        if (!stroke->paths().empty())
-            stroke->removeBezierPath(stroke->paths().front());
-        stroke->setBounds(bounds);
-        stroke->addBezierPath(path.translated(-bounds.topLeft()));
-    }
     void touchesBegan(const std::vector<PDFTouch>& touches, int count) override
     {
-        page = count == 1 ? view->pageForPoint(touches.front().location, false) : nullptr;
-        if (!page) {
+        if (count != 1 || !view->pageForPoint(touches.front().location, false)) {
             setState(State::failed);
             return;
         }
-        stroke = std::make_shared<PDFAnnotation>(QRectF(), PDFAnnotationSubtype::ink);
-        stroke->setColor(QColor(20, 60, 200));
-        stroke->setBorder(PDFBorder { 2.5 });
-        path = QPainterPath();
-        page->addAnnotation(stroke);
-        update(touches.front().location);
+        drawer->gestureBegan(touches.front().location);
         setState(State::began);
         ++*handled;
     }
     void touchesMoved(const std::vector<PDFTouch>& touches) override
     {
-        update(touches.front().location);
+        drawer->gestureMoved(touches.front().location);
         setState(State::changed);
         ++*handled;
     }
-    void touchesEnded(const std::vector<PDFTouch>&) override
+    void touchesEnded(const std::vector<PDFTouch>& touches) override
     {
+        drawer->gestureEnded(touches.front().location);
         setState(State::ended);
         ++*handled;
     }
-    void touchesCancelled() override { setState(State::cancelled); }
+    void touchesCancelled() override
+    {
+        drawer->gestureCancelled();
+        setState(State::cancelled);
+    }
 };
 
-int ink(const QString& file, QSize size, int strokeCount, bool floor)
+int inkLatency(const QString& file, QSize size, int strokeCount, bool floor)
 {
     auto document = PDFDocument::open(file.toStdString());
     if (!document)
@@ -553,7 +540,10 @@ int ink(const QString& file, QSize size, int strokeCount, bool floor)
     }
     Viewer viewer(size, document.get());
     std::atomic<int> handled { 0 };
+    UndoManager undo;
+    PDFDrawer drawer(defaultTool(), &viewer.view, &undo);
     InkRecognizer recognizer;
+    recognizer.drawer = &drawer;
     recognizer.view = &viewer.view;
     recognizer.handled = &handled;
     viewer.view.addGestureRecognizer(&recognizer);
@@ -692,6 +682,6 @@ int main(int argc, char** argv)
     if (args[1] == QLatin1String("zoom"))
         return zoom(args[2], size, page);
     if (args[1] == QLatin1String("ink"))
-        return ink(args[2], size, strokes, floor);
+        return inkLatency(args[2], size, strokes, floor);
     return 2;
 }

@@ -5,6 +5,10 @@
 // text selection.
 
 #include "PageViewTestSupport.h"
+#include "ink/InkTool.h"
+#include "ink/PDFDrawer.h"
+#include "ink/PDFGestureRecognizer.h"
+#include "platform/undo/UndoManager.h"
 #include "viewer/qml/PageViewCache.h"
 
 #include <QPointingDevice>
@@ -610,6 +614,49 @@ private slots:
         QVERIFY(w.settle());
         QCOMPARE(w.item->renderCount(), renders);
         QCOMPARE(w.view.contentOffset(), QPointF(0, 0));
+        w.view.removeGestureRecognizer(&recognizer);
+    }
+
+    // A translucent stroke of the ink engine shows under the pointer as it will look once drawn:
+    // as translucent where its segments meet as along them, and the same once it has settled into
+    // the layer tiles over another stroke; drawing it draws no page content.
+    void liveStrokeOfTheInkEngine()
+    {
+        ViewerWindow w(QSize(432, 700));
+        QVERIFY(w.open(write(QStringLiteral("live.pdf"), pagesDocument(2))));
+        PDFPage* page = w.document->page(0);
+        page->addAnnotation(inkStroke({ QPointF(100, 110), QPointF(100, 170) }, QColor(200, 0, 0), 8));
+        QVERIFY(w.show());
+        QVERIFY(w.settle());
+        const int renders = w.item->renderCount();
+        UndoManager undo;
+        PDFDrawer drawer(Tool::ink({ InkType::marker, 10, 0.5, QColor(0, 0, 255) }), &w.view, &undo);
+        PDFGestureRecognizer recognizer;
+        recognizer.gestureDelegate = &drawer;
+        w.view.addGestureRecognizer(&recognizer);
+        // On the white of the page, across the red stroke. Segments of 10 points (the pointer's moves): their ends are where they overlap.
+        QTest::mousePress(&w.window, Qt::LeftButton, {}, w.viewPoint(0, QPointF(40, 140)));
+        for (int x = 50; x <= 160; x += 10) {
+            QTest::mouseMove(&w.window, w.viewPoint(0, QPointF(x, 140)));
+            QVERIFY(w.frame());
+        }
+        const QImage live = w.grab();
+        const QColor alongSegment = live.pixelColor(w.viewPoint(0, QPointF(65, 140)));
+        const QColor atJoint = live.pixelColor(w.viewPoint(0, QPointF(70, 140)));
+        const QColor overRed = live.pixelColor(w.viewPoint(0, QPointF(100, 140)));
+        QVERIFY2(distance(alongSegment, QColor(127, 127, 255)) < 30, qPrintable(alongSegment.name()));
+        QVERIFY2(distance(atJoint, alongSegment) < 8, qPrintable(atJoint.name() + QLatin1Char(' ') + alongSegment.name()));
+        QVERIFY2(overRed.red() > 60 && overRed.blue() > 60, qPrintable(overRed.name())); // the red shows through
+        QTest::mouseRelease(&w.window, Qt::LeftButton, {}, w.viewPoint(0, QPointF(160, 140)));
+        QCOMPARE(page->annotations().size(), std::size_t(2));
+        QVERIFY(w.settle());
+        const QImage settled = w.grab();
+        for (const double x : { 65.0, 70.0, 100.0 }) {
+            const QPoint at = w.viewPoint(0, QPointF(x, 140));
+            QVERIFY2(distance(settled.pixelColor(at), live.pixelColor(at)) < 8,
+                qPrintable(settled.pixelColor(at).name() + QLatin1Char(' ') + live.pixelColor(at).name()));
+        }
+        QCOMPARE(w.item->renderCount(), renders);
         w.view.removeGestureRecognizer(&recognizer);
     }
 

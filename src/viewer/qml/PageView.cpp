@@ -15,6 +15,42 @@
 
 namespace sheaf {
 
+namespace {
+
+// The parts of area that none of covers covers, each cover taken `inset` smaller on every side so
+// that no seam of the background shows at a page's edge.
+std::vector<QRectF> uncovered(const QRectF& area, const std::vector<QRectF>& covers, double inset)
+{
+    std::vector<QRectF> parts { area };
+    for (const QRectF& full : covers) {
+        const QRectF cover = full.adjusted(inset, inset, -inset, -inset);
+        if (cover.isEmpty())
+            continue;
+        std::vector<QRectF> next;
+        for (const QRectF& part : parts) {
+            const QRectF overlap = part.intersected(cover);
+            if (overlap.isEmpty()) {
+                next.push_back(part);
+                continue;
+            }
+            const QRectF pieces[] = {
+                QRectF(part.left(), part.top(), part.width(), overlap.top() - part.top()),
+                QRectF(part.left(), overlap.bottom(), part.width(), part.bottom() - overlap.bottom()),
+                QRectF(part.left(), overlap.top(), overlap.left() - part.left(), overlap.height()),
+                QRectF(overlap.right(), overlap.top(), part.right() - overlap.right(), overlap.height()),
+            };
+            for (const QRectF& piece : pieces) {
+                if (piece.width() > 0 && piece.height() > 0)
+                    next.push_back(piece);
+            }
+        }
+        parts = std::move(next);
+    }
+    return parts;
+}
+
+} // namespace
+
 using namespace pageview;
 
 namespace {
@@ -699,10 +735,9 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (!root)
         root = new RootNode(window);
     root->beginFrame();
-    root->background->setRect(boundingRect());
-    root->background->setColor(m_background);
 
     std::vector<PictureId> lost;
+    std::vector<QRectF> pageAreas; // of the pages in view, item points
     m_shownPages.clear();
     m_shownDetail.clear();
     if (m_view && m_document) {
@@ -737,13 +772,15 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 m_shownPages.push_back(index);
                 // The page's corner on a device pixel, so that tiles land on whole pixels.
                 const QRectF rect = m_view->pageRect(page);
+                pageAreas.emplace_back(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio,
+                    rect.width(), rect.height());
                 QMatrix4x4 matrix;
                 matrix.translate(float(std::round(rect.left() * ratio) / ratio), float(std::round(rect.top() * ratio) / ratio));
                 matrix.scale(float(viewScale), float(viewScale));
                 node->transform->setMatrix(matrix);
                 const QSizeF size(rect.width() / viewScale, rect.height() / viewScale);
                 const double hairline = 1 / viewScale;
-                node->frame->setRect(QRectF(QPointF(), size).adjusted(-hairline, -hairline, hairline, hairline));
+                node->setFrame(size, hairline);
             }
 
             PageDetail detail = PageDetail::none;
@@ -810,14 +847,19 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 }
                 std::vector<PictureNode*> nodes;
                 std::vector<PictureId> ids;
-                for (auto& entry : annotations.entries()) {
-                    if (!entry.picture.isValid())
-                        continue;
+                auto showLive = [&](Picture& picture, double pictureScale) {
+                    if (!picture.isValid())
+                        return;
                     if (PictureNode* shownNode = root->show(
-                            window, entry.picture, node->annotations, false, annotations.isExact(entry.scale), lost)) {
+                            window, picture, node->annotations, false, annotations.isExact(pictureScale), lost)) {
                         nodes.push_back(shownNode);
-                        ids.push_back(entry.picture.id);
+                        ids.push_back(picture.id);
                     }
+                };
+                for (auto& entry : annotations.entries()) {
+                    showLive(entry.picture, entry.scale);
+                    for (auto& [tileIndex, tile] : entry.inkTiles)
+                        showLive(tile.picture, entry.scale);
                 }
                 node->orderAnnotations(nodes, ids);
             }
@@ -844,6 +886,9 @@ QSGNode* PageView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     // Overlays, in view points, above every page.
     for (auto& entry : m_overlays.entries())
         root->show(window, entry.picture, root->overlays, false, true, lost);
+
+    // The background around the pages (they cover it with their sheets or their pictures).
+    root->setBackground(window, uncovered(boundingRect(), pageAreas, 1 / pixelRatio()), m_background);
 
     root->endFrame();
     root->keepGrids();

@@ -39,7 +39,16 @@ QRectF AnnotationPictures::paintedArea(const PDFAnnotation& annotation, const QT
 {
     const double width = annotation.border() ? annotation.border()->lineWidth : 1.0;
     const double margin = std::min(width, 200.0) + 3;
-    return pageToDisplay.mapRect(annotation.bounds().normalized()).adjusted(-margin, -margin, margin, margin);
+    // An ink stroke paints along its paths, which may cover much less than its bounds (a stroke
+    // being drawn has the whole page for bounds).
+    QRectF area;
+    if (annotation.type() == QLatin1String("Ink") && !dynamic_cast<const PDFImageAnnotation*>(&annotation)) {
+        for (const QPainterPath& path : annotation.paths())
+            area = area.united(path.controlPointRect().translated(annotation.bounds().topLeft()));
+    }
+    if (area.isNull())
+        area = annotation.bounds().normalized();
+    return pageToDisplay.mapRect(area).adjusted(-margin, -margin, margin, margin);
 }
 
 namespace {
@@ -56,6 +65,13 @@ void paint(QPainter& painter, const PDFAnnotation& annotation, PDFDisplayBox box
     annotation.draw(painter, box);
     if (highlight)
         painter.restore();
+}
+
+// An ink stroke of ours (not a picture) that shows: drawn opaque and shown at its colour's opacity.
+bool isPlainInk(const PDFAnnotation& annotation)
+{
+    return annotation.type() == QLatin1String("Ink") && annotation.color().alpha() > 0
+        && !dynamic_cast<const PDFImageAnnotation*>(&annotation);
 }
 
 // A transparent image for rect (points, on the pixel grid of scale).
@@ -126,6 +142,71 @@ QRect AnnotationPictures::LayerSet::tilesOver(const QRectF& rect) const
     return grid.tilesOver(rect);
 }
 
+void AnnotationPictures::drawLiveInk(
+    Entry& entry, const PDFAnnotation& annotation, const QTransform& pageToDisplay, const QRectF& area, double scale)
+{
+    QColor opaque = annotation.color().toRgb();
+    opaque.setAlpha(255);
+    const double width = annotation.border() ? annotation.border()->lineWidth : 1.0;
+    const std::vector<QPainterPath>& paths = annotation.paths();
+    const bool grew = !entry.inkPaths.empty() && sameScale(entry.scale, scale) && entry.inkArea == area
+        && entry.inkColor == opaque && entry.inkWidth == width && entry.inkBounds == annotation.bounds()
+        && paths.size() >= entry.inkPaths.size() && std::equal(entry.inkPaths.begin(), entry.inkPaths.end(), paths.begin());
+    std::size_t from = entry.inkPaths.size();
+    if (!grew) {
+        entry.inkTiles.clear();
+        entry.inkPaths.clear();
+        from = 0;
+    }
+    // The new paths, by the tiles they cross.
+    const double margin = std::min(width, 200.0) / 2 + 2;
+    const QPointF origin = annotation.bounds().topLeft();
+    std::map<int, std::vector<std::size_t>> touched;
+    for (std::size_t i = from; i < paths.size(); ++i) {
+        const QRectF painted = pageToDisplay.mapRect(paths[i].controlPointRect().translated(origin))
+                                   .adjusted(-margin, -margin, margin, margin)
+                                   .intersected(area);
+        if (painted.isEmpty())
+            continue;
+        const int c0 = std::max(0, int(std::floor(painted.left() * scale / inkTileSize)));
+        const int r0 = std::max(0, int(std::floor(painted.top() * scale / inkTileSize)));
+        const int c1 = std::min(65535, int(std::floor(painted.right() * scale / inkTileSize)));
+        const int r1 = int(std::floor(painted.bottom() * scale / inkTileSize));
+        for (int r = r0; r <= r1; ++r) {
+            for (int c = c0; c <= c1; ++c)
+                touched[r * 65536 + c].push_back(i);
+        }
+    }
+    for (const auto& [index, drawn] : touched) {
+        InkTile& tile = entry.inkTiles[index];
+        const int column = index % 65536;
+        const int row = index / 65536;
+        const QRectF rect(column * double(inkTileSize) / scale, row * double(inkTileSize) / scale,
+            inkTileSize / scale, inkTileSize / scale);
+        if (tile.pixels.isNull()) {
+            tile.pixels = QImage(inkTileSize, inkTileSize, QImage::Format_ARGB32_Premultiplied);
+            if (tile.pixels.isNull())
+                continue;
+            tile.pixels.fill(Qt::transparent);
+        }
+        QPainter painter(&tile.pixels);
+        prepare(painter, pageToDisplay, rect, scale);
+        painter.setPen(QPen(opaque, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.translate(origin);
+        for (const std::size_t i : drawn)
+            painter.drawPath(paths[i]);
+        painter.end();
+        keepImage(tile.picture, tile.pixels, rect);
+        tile.picture.opacity = annotation.color().alphaF();
+    }
+    entry.inkPaths.insert(entry.inkPaths.end(), paths.begin() + std::ptrdiff_t(from), paths.end());
+    entry.inkColor = opaque;
+    entry.inkWidth = width;
+    entry.inkBounds = annotation.bounds();
+    entry.inkArea = area;
+}
+
 void AnnotationPictures::syncEntries(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations)
 {
     bool same = annotations.size() == m_entries.size();
@@ -183,6 +264,41 @@ void AnnotationPictures::markTiles(const QRectF& area)
     }
 }
 
+void AnnotationPictures::paintOntoTiles(
+    const PDFAnnotation& annotation, const QRectF& area, const QTransform& pageToDisplay, PDFDisplayBox box)
+{
+    if (area.isEmpty())
+        return;
+    for (LayerSet& set : m_sets) {
+        const QRect range = set.tilesOver(area);
+        for (int r = range.top(); r <= range.bottom() && !range.isEmpty(); ++r) {
+            for (int c = range.left(); c <= range.right(); ++c) {
+                const int index = r * set.columns + c;
+                const auto it = set.tiles.find(index);
+                if (it == set.tiles.end())
+                    continue;
+                LayerTile& tile = it->second;
+                const QRectF rect = set.tileRect(index);
+                if (!tile.drawn || tile.urgent || (tile.picture.rect.isValid() && tile.pixels.isNull())) {
+                    tile.urgent = true;
+                    tile.drawn = false;
+                    continue;
+                }
+                if (tile.pixels.isNull())
+                    tile.pixels = canvas(rect, set.scale);
+                if (tile.pixels.isNull())
+                    continue;
+                QPainter painter(&tile.pixels);
+                prepare(painter, pageToDisplay, rect, set.scale);
+                paint(painter, annotation, box);
+                painter.end();
+                ++m_draws;
+                keepImage(tile.picture, tile.pixels, rect);
+            }
+        }
+    }
+}
+
 void AnnotationPictures::drawTile(
     LayerSet& set, int index, LayerTile& tile, const QTransform& pageToDisplay, PDFDisplayBox box)
 {
@@ -206,6 +322,7 @@ void AnnotationPictures::drawTile(
         painter.end();
     if (!image.isNull())
         ++m_draws;
+    tile.pixels = image;
     keepImage(tile.picture, std::move(image), rect);
     tile.drawn = true;
     tile.urgent = false;
@@ -280,21 +397,40 @@ bool AnnotationPictures::update(const PDFPage& page, PDFDisplayBox box, double s
         if (!entry.live)
             continue;
         const QRectF inView = entry.painted.intersected(visible);
-        if (!changed && sameScale(entry.scale, scale) && entry.picture.rect.contains(inView))
+        const bool drawn = entry.inkPaths.empty() ? entry.picture.rect.contains(inView)
+                                                  : entry.inkArea == visible.intersected(shownArea);
+        if (!changed && sameScale(entry.scale, scale) && drawn)
             continue;
         const QRectF rect = alignedToPixels(inView, scale);
         ++m_draws;
-        keepImage(entry.picture, rect.isEmpty() ? QImage() : draw(annotation, pageToDisplay, box, rect, scale), rect);
+        if (!rect.isEmpty() && isPlainInk(annotation)) {
+            keepImage(entry.picture, QImage(), QRectF());
+            drawLiveInk(entry, annotation, pageToDisplay, visible.intersected(shownArea), scale);
+        } else {
+            keepImage(entry.picture, rect.isEmpty() ? QImage() : draw(annotation, pageToDisplay, box, rect, scale), rect);
+            entry.inkTiles.clear();
+            entry.inkPaths.clear();
+        }
         entry.scale = scale;
     }
 
-    // Annotations that stopped changing go back into the tiles (drawn again below, at once).
-    for (Entry& entry : m_entries) {
+    // Annotations that stopped changing go back into the tiles. One that lies above every other
+    // in them (a stroke just drawn) is painted over them as they are; any other has them drawn
+    // again below, at once.
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& entry = m_entries[i];
         if (entry.live && now - entry.changedAt >= settleMs && settled) {
             entry.live = false;
             entry.picture = Picture { entry.picture.id, {}, {}, 0 };
             entry.scale = 0;
-            markTiles(entry.painted);
+            entry.inkTiles.clear();
+            entry.inkPaths.clear();
+            const bool topmost = std::all_of(
+                m_entries.begin() + std::ptrdiff_t(i) + 1, m_entries.end(), [](const Entry& e) { return e.live; });
+            if (topmost)
+                paintOntoTiles(*annotations[i], entry.painted, pageToDisplay, box);
+            else
+                markTiles(entry.painted);
         }
     }
 
@@ -365,8 +501,11 @@ qint64 AnnotationPictures::nextSettle() const
 std::int64_t AnnotationPictures::bytes() const
 {
     std::int64_t total = 0;
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : m_entries) {
         total += entry.picture.bytes;
+        for (const auto& [index, tile] : entry.inkTiles)
+            total += tile.picture.bytes;
+    }
     for (const LayerSet& set : m_sets) {
         for (const auto& [index, tile] : set.tiles)
             total += tile.picture.bytes;
@@ -378,15 +517,20 @@ void AnnotationPictures::forget(const std::vector<PictureId>& lost)
 {
     const std::unordered_set<PictureId> ids(lost.begin(), lost.end());
     for (Entry& entry : m_entries) {
-        if (ids.count(entry.picture.id)) {
+        const bool inkLost = std::any_of(
+            entry.inkTiles.begin(), entry.inkTiles.end(), [&](const auto& tile) { return ids.count(tile.second.picture.id); });
+        if (ids.count(entry.picture.id) || inkLost) {
             entry.picture = Picture { entry.picture.id, {}, {}, 0 };
-            entry.scale = 0; // a live one is drawn again
+            entry.scale = 0; // a live one is drawn again, whole
+            entry.inkTiles.clear();
+            entry.inkPaths.clear();
         }
     }
     for (LayerSet& set : m_sets) {
         for (auto& [index, tile] : set.tiles) {
             if (ids.count(tile.picture.id)) {
                 tile.picture = Picture { tile.picture.id, {}, {}, 0 };
+                tile.pixels = QImage();
                 tile.drawn = false;
             }
         }

@@ -21,7 +21,9 @@
 #include "viewer/qml/PageViewCache.h"
 
 #include <QDeadlineTimer>
+#include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRectF>
 #include <QTransform>
 
@@ -42,6 +44,11 @@ public:
     // How long an annotation stays live after its last change, in milliseconds.
     static constexpr int settleMs = 400;
 
+    static constexpr int inkTileSize = 128;
+    struct InkTile {
+        Picture picture;
+        QImage pixels;
+    };
     struct Entry {
         std::weak_ptr<PDFAnnotation> annotation;
         const PDFAnnotation* key = nullptr;
@@ -50,10 +57,22 @@ public:
         bool live = false; // drawn in a picture of its own instead of the layer tiles
         qint64 changedAt = 0; // when it last changed, milliseconds on the view's clock
         double scale = 0; // of the live picture
-        Picture picture; // the live picture, points of the page as shown
+        Picture picture; // the live picture, points of the page as shown (none for live ink)
+        // A live ink stroke is drawn instead in small tiles of its own (on a grid of inkTileSize
+        // pixels from the page's corner), opaque and shown at its colour's opacity (as a
+        // translucent stroke drawn in one go looks). Their pixels are kept, so that a change that
+        // only adds paths (a stroke being drawn) draws just those, into the few tiles they cross:
+        // only those become new textures.
+        std::map<int, InkTile> inkTiles; // by row * 65536 + column
+        std::vector<QPainterPath> inkPaths; // the paths the tiles show
+        QColor inkColor;
+        double inkWidth = 0;
+        QRectF inkBounds;
+        QRectF inkArea; // the part of the page the tiles are drawn for
     };
     struct LayerTile {
         Picture picture; // null while the tile crosses no annotation
+        QImage pixels; // the picture's pixels, kept to paint a settling annotation over
         bool drawn = false; // holds what it should, at its set's scale
         bool urgent = false; // shows an annotation that left the layer or the page
     };
@@ -109,7 +128,15 @@ public:
 
 private:
     void syncEntries(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
+    // Draws the live tiles of an ink stroke over area (points of the page as shown): only its
+    // added paths when it just grew.
+    static void drawLiveInk(
+        Entry& entry, const PDFAnnotation& annotation, const QTransform& pageToDisplay, const QRectF& area, double scale);
     void markTiles(const QRectF& area);
+    // Paints an annotation that lies above every other in the tiles over the tiles it crosses (area),
+    // as they are; tiles not drawn yet are marked to be drawn.
+    void paintOntoTiles(
+        const PDFAnnotation& annotation, const QRectF& area, const QTransform& pageToDisplay, PDFDisplayBox box);
     void drawTile(LayerSet& set, int index, LayerTile& tile, const QTransform& pageToDisplay, PDFDisplayBox box);
     bool setCovers(const LayerSet& set, const QRectF& rect) const;
 

@@ -44,6 +44,7 @@ struct Picture {
     QRectF rect;
     QImage image; // waiting for the scene graph; null once it became a texture
     std::int64_t bytes = 0;
+    double opacity = 1; // shown at this opacity
     bool isValid() const { return id != 0; }
 };
 

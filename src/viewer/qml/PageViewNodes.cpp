@@ -89,9 +89,11 @@ PageNode::PageNode(QQuickWindow* window)
 {
     transform = new QSGTransformNode;
     appendChildNode(transform);
-    frame = window->createRectangleNode();
-    frame->setColor(QColor(0xc4, 0xc4, 0xc8));
-    transform->appendChildNode(frame);
+    for (QSGRectangleNode*& edge : frameEdges) {
+        edge = window->createRectangleNode();
+        edge->setColor(QColor(0xc4, 0xc4, 0xc8));
+        transform->appendChildNode(edge);
+    }
     sheet = window->createRectangleNode();
     sheet->setColor(Qt::white);
     transform->appendChildNode(sheet);
@@ -105,6 +107,16 @@ PageNode::PageNode(QQuickWindow* window)
     transform->appendChildNode(layer);
     transform->appendChildNode(annotations);
     transform->appendChildNode(selection);
+}
+
+void PageNode::setFrame(const QSizeF& size, double hairline)
+{
+    const double w = size.width();
+    const double h = size.height();
+    frameEdges[0]->setRect(QRectF(-hairline, -hairline, w + 2 * hairline, hairline));
+    frameEdges[1]->setRect(QRectF(-hairline, h, w + 2 * hairline, hairline));
+    frameEdges[2]->setRect(QRectF(-hairline, 0, hairline, h));
+    frameEdges[3]->setRect(QRectF(w, 0, hairline, h));
 }
 
 QSGNode* PageNode::gridNode(std::uint64_t gridId)
@@ -149,7 +161,7 @@ void PageNode::orderAnnotations(const std::vector<PictureNode*>& nodes, const st
 
 RootNode::RootNode(QQuickWindow* window)
 {
-    background = window->createRectangleNode();
+    background = container();
     appendChildNode(background);
     pages = container();
     appendChildNode(pages);
@@ -167,6 +179,24 @@ RootNode::~RootNode()
     for (auto& [index, page] : m_pages) {
         if (!page->parent())
             delete page;
+    }
+}
+
+void RootNode::setBackground(QQuickWindow* window, const std::vector<QRectF>& rects, const QColor& color)
+{
+    while (background->childCount() < int(rects.size()))
+        background->appendChildNode(window->createRectangleNode());
+    while (background->childCount() > int(rects.size())) {
+        QSGNode* last = background->lastChild();
+        background->removeChildNode(last);
+        delete last;
+    }
+    QSGNode* child = background->firstChild();
+    for (const QRectF& rect : rects) {
+        auto* node = static_cast<QSGRectangleNode*>(child);
+        node->setRect(rect);
+        node->setColor(color);
+        child = child->nextSibling();
     }
 }
 
@@ -214,6 +244,7 @@ PictureNode* RootNode::show(
         parent->appendChildNode(node);
     }
     node->setExact(exact);
+    node->setOpacity(picture.opacity);
     node->seen = m_frame;
     return node;
 }

@@ -29,8 +29,8 @@ class QSGTexture;
 
 namespace sheaf::pageview {
 
-// A picture on screen: an image node and its texture, which it owns.
-class PictureNode : public QSGNode {
+// A picture on screen, at its opacity: an image node and its texture, which it owns.
+class PictureNode : public QSGOpacityNode {
 public:
     PictureNode(QQuickWindow* window, QImage image, const QRectF& rect, bool opaque);
     ~PictureNode() override;
@@ -56,7 +56,7 @@ public:
     explicit PageNode(QQuickWindow* window);
 
     QSGTransformNode* transform = nullptr;
-    QSGRectangleNode* frame = nullptr;
+    QSGRectangleNode* frameEdges[4] = {}; // the hairline frame: top, bottom, left, right
     QSGRectangleNode* sheet = nullptr;
     QSGNode* preview = nullptr;
     QSGNode* grids = nullptr;
@@ -69,6 +69,9 @@ public:
     std::uint64_t seen = 0;
     std::vector<std::uint64_t> keepGridsLater; // the grids this frame showed
 
+    // The frame around a page of size (page points), hairline wide. Edges only: a filled rectangle
+    // under the page would cost a fill of the whole page in every frame.
+    void setFrame(const QSizeF& size, double hairline);
     // The node holding the tiles of grid; grids made later lie above those made earlier.
     QSGNode* gridNode(std::uint64_t gridId);
     // Drops the empty nodes of grids other than these.
@@ -102,7 +105,10 @@ public:
     // Drops the nodes of grids the pages no longer have (after endFrame()).
     void keepGrids();
 
-    QSGRectangleNode* background = nullptr;
+    // The background shows where no page lies: rects in item points, filled with color.
+    void setBackground(QQuickWindow* window, const std::vector<QRectF>& rects, const QColor& color);
+
+    QSGNode* background = nullptr;
     QSGNode* pages = nullptr;
     QSGNode* overlays = nullptr;
     std::vector<PictureId> overlayOrder;
