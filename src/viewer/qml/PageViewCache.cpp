@@ -3,6 +3,9 @@
 #include "platform/pdf/PDFDocument.h"
 
 #include <QRunnable>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QThread>
 
 #include <algorithm>
@@ -76,12 +79,30 @@ template <typename Visit> void PageViewCache::forEachTile(PageContent& page, Vis
     }
 }
 
+namespace {
+
+// Makes the calling worker give way to the interface and scene-graph threads when they compete
+// for a core (a lower scheduling weight, once per thread): a frame should not wait for a page
+// being drawn ahead of time. Nice 5 weighs a third of the interface's, so pages still come on a
+// busy machine.
+void yieldToInterface()
+{
+    static thread_local const bool done = [] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
 PageViewCache::PageViewCache(QObject* parent)
     : QObject(parent)
 {
     // Two workers at least: one draws what is in view while the other reads the next page.
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
     m_pool.setExpiryTimeout(-1);
+
 }
 
 PageViewCache::~PageViewCache()
@@ -483,6 +504,7 @@ void PageViewCache::startRecording(PageContent& page)
     const std::uint64_t generation = m_generation;
     ++m_running;
     m_pool.start([this, content, ticket, index, scale, size, generation] {
+        yieldToInterface();
         const bool ok = content.record();
         QImage preview = ok ? content.render(QRectF(QPointF(), size), scale) : QImage();
         QMetaObject::invokeMethod(
@@ -541,6 +563,7 @@ void PageViewCache::startTile(PageContent& page, TileGrid* grid, Tile& tile, con
     const bool isTile = grid != nullptr;
     m_runningTiles += isTile;
     m_pool.start([this, content, rect, scale, cancellation, index, gridId, slot, generation, isTile] {
+        yieldToInterface();
         QImage image = cancellation->isCancelled() ? QImage() : content.render(rect, scale, cancellation.get());
         QMetaObject::invokeMethod(
             this,
