@@ -314,7 +314,8 @@ void mu_fillXrefGaps(fz_context* ctx, pdf_document* doc, int length, int xrefStr
 // baseSize; a line feed goes first when the file does not end with one. The update goes to *result
 // (null when nothing changed). 0 on success.
 int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, int newlineFirst, int xrefStream,
-    const std::unordered_map<int, pdf::DocCore::InkList>& inkLists, fz_buffer** result, char* message)
+    const std::unordered_map<int, pdf::DocCore::InkList>& inkLists, std::size_t sizeHint, fz_buffer** result,
+    char* message)
 {
     fz_buffer* buffer = nullptr;
     fz_output* out = nullptr;
@@ -345,7 +346,7 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
         offsets = static_cast<std::int64_t*>(fz_calloc(ctx, std::size_t(length) + 1, sizeof(std::int64_t)));
         kinds = static_cast<unsigned char*>(fz_calloc(ctx, std::size_t(length) + 1, 1));
         gens = static_cast<unsigned short*>(fz_calloc(ctx, std::size_t(length) + 1, sizeof(unsigned short)));
-        buffer = fz_new_buffer(ctx, 16 << 10);
+        buffer = fz_new_buffer(ctx, std::max<std::size_t>(sizeHint, 16 << 10));
         out = fz_new_output_with_buffer(ctx, buffer);
         if (newlineFirst)
             fz_write_byte(ctx, out, '\n');
@@ -370,8 +371,11 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             offsets[num] = baseSize + fz_tell_output(ctx, out);
             obj = pdf_load_object(ctx, doc, num);
             char head[48];
-            std::snprintf(head, sizeof head, "%d %d obj\n", num, gen);
-            fz_write_string(ctx, out, head);
+            char* end = std::to_chars(head, head + 20, num).ptr;
+            *end++ = ' ';
+            end = std::to_chars(end, end + 20, gen).ptr;
+            std::memcpy(end, " obj\n", 5);
+            fz_write_data(ctx, out, head, std::size_t(end + 5 - head));
             if (pdf_obj_num_is_stream(ctx, doc, num)) {
                 // A stream made in memory is written from its own buffer, not from a copy.
                 data = entry->stm_buf ? fz_keep_buffer(ctx, entry->stm_buf) : pdf_load_raw_stream_number(ctx, doc, num);
@@ -1072,8 +1076,12 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         bool xrefStream = false;
         if (::pread(core.fd, tail, 4, off_t(core.doc->startxref)) == 4)
             xrefStream = std::memcmp(tail, "xref", 4) != 0;
+        // The update holds each pending ink list about twice: in its dictionary and its appearance.
+        std::size_t sizeHint = 64 << 10;
+        for (const auto& [number, ink] : core.pendingInkLists)
+            sizeHint += 2 * ink.text.size() + 512;
         if (mu_writeUpdate(ctx, core.doc, std::int64_t(core.fileSize), newline, xrefStream, core.pendingInkLists,
-                &update, message)
+                sizeHint, &update, message)
             != 0)
             return fail(QStringLiteral("cannot write the document: %1").arg(QString::fromUtf8(message)));
     }
