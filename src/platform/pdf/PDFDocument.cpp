@@ -619,8 +619,7 @@ int mu_insertImagePage(
 
 // Drops a document that nothing refers to any more, and the ink lists it wrote, on a thread of its
 // own: freeing every object a large edited document holds takes longer than the write that
-// replaced it. MuPDF's process context
-// lives to the end, so the thread may outlast everything else.
+// replaced it. MuPDF's process context lives to the end, so the thread may outlast everything else.
 void dropDocumentLater(pdf_document* doc, std::unordered_map<int, DocCore::InkList> inkLists)
 {
     try {
