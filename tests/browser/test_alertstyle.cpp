@@ -75,6 +75,8 @@ private:
             return AlertStyle::createFolderError();
         case AlertStyle::Kind::generic:
             return AlertStyle::generic();
+        case AlertStyle::Kind::invalidName:
+            return AlertStyle::invalidName("A name can't contain \"/\".");
         }
         return {};
     }
@@ -112,6 +114,9 @@ private slots:
             << AlertStyle::Kind::renameErrorFolder << "Error" << nameClash << nameClash << QStringList { "OK" } << ok;
         QTest::newRow("createFolderError")
             << AlertStyle::Kind::createFolderError << "Error" << nameClash << nameClash << QStringList { "OK" } << ok;
+        QTest::newRow("invalidName") << AlertStyle::Kind::invalidName << "Error"
+                                     << "A name can't contain \"/\"."
+                                     << "A name can't contain \"/\"." << QStringList { "OK" } << ok;
         QTest::newRow("generic") << AlertStyle::Kind::generic << "Error"
                                  << "Something went wrong, please try again"
                                  << "Something went wrong, please try again" << QStringList { "OK" } << ok;
