@@ -246,26 +246,8 @@ void AnnotationPictures::syncEntries(const std::vector<std::shared_ptr<PDFAnnota
     m_entries = std::move(entries);
 }
 
-void AnnotationPictures::markTiles(const QRectF& area)
-{
-    if (area.isEmpty())
-        return;
-    for (LayerSet& set : m_sets) {
-        const QRect range = set.tilesOver(area);
-        for (int r = range.top(); r <= range.bottom() && !range.isEmpty(); ++r) {
-            for (int c = range.left(); c <= range.right(); ++c) {
-                const auto it = set.tiles.find(r * set.columns + c);
-                if (it != set.tiles.end()) {
-                    it->second.urgent = true;
-                    it->second.drawn = false;
-                }
-            }
-        }
-    }
-}
-
-void AnnotationPictures::paintOntoTiles(
-    const PDFAnnotation& annotation, const QRectF& area, const QTransform& pageToDisplay, PDFDisplayBox box)
+template <typename Visit>
+void AnnotationPictures::forTilesOver(const QRectF& area, Visit visit)
 {
     if (area.isEmpty())
         return;
@@ -275,28 +257,42 @@ void AnnotationPictures::paintOntoTiles(
             for (int c = range.left(); c <= range.right(); ++c) {
                 const int index = r * set.columns + c;
                 const auto it = set.tiles.find(index);
-                if (it == set.tiles.end())
-                    continue;
-                LayerTile& tile = it->second;
-                const QRectF rect = set.tileRect(index);
-                if (!tile.drawn || tile.urgent || (tile.picture.rect.isValid() && tile.pixels.isNull())) {
-                    tile.urgent = true;
-                    tile.drawn = false;
-                    continue;
-                }
-                if (tile.pixels.isNull())
-                    tile.pixels = canvas(rect, set.scale);
-                if (tile.pixels.isNull())
-                    continue;
-                QPainter painter(&tile.pixels);
-                prepare(painter, pageToDisplay, rect, set.scale);
-                paint(painter, annotation, box);
-                painter.end();
-                ++m_draws;
-                keepImage(tile.picture, tile.pixels, rect);
+                if (it != set.tiles.end())
+                    visit(set, index, it->second);
             }
         }
     }
+}
+
+void AnnotationPictures::markTiles(const QRectF& area)
+{
+    forTilesOver(area, [](LayerSet&, int, LayerTile& tile) {
+        tile.urgent = true;
+        tile.drawn = false;
+    });
+}
+
+void AnnotationPictures::paintOntoTiles(
+    const PDFAnnotation& annotation, const QRectF& area, const QTransform& pageToDisplay, PDFDisplayBox box)
+{
+    forTilesOver(area, [&](LayerSet& set, int index, LayerTile& tile) {
+        if (!tile.drawn || tile.urgent || (tile.picture.rect.isValid() && tile.pixels.isNull())) {
+            tile.urgent = true;
+            tile.drawn = false;
+            return;
+        }
+        const QRectF rect = set.tileRect(index);
+        if (tile.pixels.isNull())
+            tile.pixels = canvas(rect, set.scale);
+        if (tile.pixels.isNull())
+            return;
+        QPainter painter(&tile.pixels);
+        prepare(painter, pageToDisplay, rect, set.scale);
+        paint(painter, annotation, box);
+        painter.end();
+        ++m_draws;
+        keepImage(tile.picture, tile.pixels, rect);
+    });
 }
 
 void AnnotationPictures::drawTile(

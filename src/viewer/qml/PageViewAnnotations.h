@@ -132,6 +132,9 @@ private:
     // added paths when it just grew.
     static void drawLiveInk(
         Entry& entry, const PDFAnnotation& annotation, const QTransform& pageToDisplay, const QRectF& area, double scale);
+    // Calls visit(set, index, tile) for every tile of every set over area.
+    template <typename Visit>
+    void forTilesOver(const QRectF& area, Visit visit);
     void markTiles(const QRectF& area);
     // Paints an annotation that lies above every other in the tiles over the tiles it crosses (area),
     // as they are; tiles not drawn yet are marked to be drawn.
