@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace sheaf;
 
@@ -437,6 +438,27 @@ private slots:
         const QImage image = d.image(QRectF(0, 0, 10, 10), 100);
         QCOMPARE(image.size(), QSize(1000, 1000));
         QVERIFY(alphaAt(image, 500, 500) > 0);
+    }
+
+    void picturesDoNotCarryOver()
+    {
+        // Pictures drawn one after another, of other sizes and with other inks, on this thread and
+        // on another, leave nothing of themselves in the next.
+        const Drawing small({ stroke(InkType::pen, QColor(0, 0, 200, 180), 6, { { 5, 5 }, { 40, 30 }, { 10, 35 } }),
+            stroke(InkType::pencil, Qt::darkGreen, 4, { { 30, 5 }, { 5, 30 } }) });
+        const QRectF smallRect(0, 0, 45, 40);
+        const QImage first = small.image(smallRect, 2);
+        QVERIFY(alphaAt(first, 10, 10) > 0);
+
+        const Drawing large({ stroke(InkType::pen, Qt::black, 30, { { 0, 0 }, { 200, 150 }, { 0, 150 }, { 200, 0 } }) });
+        QVERIFY(!large.image(QRectF(0, 0, 200, 150), 3).isNull()); // within what a thread keeps
+        QCOMPARE(small.image(smallRect, 2), first);
+        QVERIFY(!large.image(QRectF(0, 0, 200, 150), 12).isNull()); // beyond it
+        QCOMPARE(small.image(smallRect, 2), first);
+
+        QImage elsewhere;
+        std::thread([&] { elsewhere = small.image(smallRect, 2); }).join();
+        QCOMPARE(elsewhere, first);
     }
 
     void refusesUnusableImageRequests_data()

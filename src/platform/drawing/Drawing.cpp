@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace sheaf {
 
@@ -66,19 +68,21 @@ int ceilInt(float v)
     return i + (float(i) < v);
 }
 
-// One segment in pixels, with what each row needs precomputed: the band along it for the outer
-// reach (where ink may fall) and the inner reach (where the ink covers pixels fully).
+// One segment in pixels, with what each row needs: its direction, its length, and the reaches of
+// ink (where ink may fall) and of full cover (where the ink covers pixels fully).
 struct Capsule {
     float ax, ay, bx, by, dx, dy, inverseLength2;
     float outer, inner;
-    bool hasBand; // a segment of some length: its sides join the two end discs
-    struct Band {
-        float x[4], y[4], slope[4]; // A + n, B + n, B - n, A - n
-        float low[4], high[4]; // the rows edge i (from corner i to the next) spans
-    } outerBand, innerBand;
+    float length; // 0 for a dot
+    // 1 / dx and 1 / dy, 0 where the segment is (all but) upright or level: the band's rows are
+    // then bounded along one axis only.
+    float inverseDx, inverseDy;
+    // Whether the disc at a is drawn: the segment before a chain's second one ends at a and has
+    // drawn it with the same reach.
+    bool hasStart;
 };
 
-Capsule makeCapsule(QPointF a, QPointF b, float outer, float inner)
+Capsule makeCapsule(QPointF a, QPointF b, float outer, float inner, bool hasStart)
 {
     Capsule c {};
     c.ax = float(a.x());
@@ -91,54 +95,72 @@ Capsule makeCapsule(QPointF a, QPointF b, float outer, float inner)
     c.inner = inner;
     const float length2 = c.dx * c.dx + c.dy * c.dy;
     c.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
-    c.hasBand = length2 > 0;
-    if (c.hasBand) {
-        const float length = std::sqrt(length2);
-        for (auto [band, reach] : { std::pair { &c.outerBand, outer }, std::pair { &c.innerBand, inner } }) {
-            const float nx = -c.dy / length * reach;
-            const float ny = c.dx / length * reach;
-            const float xs[4] = { c.ax + nx, c.bx + nx, c.bx - nx, c.ax - nx };
-            const float ys[4] = { c.ay + ny, c.by + ny, c.by - ny, c.ay - ny };
-            for (int i = 0; i < 4; ++i) {
-                const int j = (i + 1) & 3;
-                band->x[i] = xs[i];
-                band->y[i] = ys[i];
-                band->slope[i] = ys[j] != ys[i] ? (xs[j] - xs[i]) / (ys[j] - ys[i]) : 0;
-                band->low[i] = std::min(ys[i], ys[j]);
-                band->high[i] = std::max(ys[i], ys[j]);
-            }
-        }
-    }
+    c.length = std::sqrt(length2);
+    constexpr float upright = 1e-6f;
+    c.inverseDx = std::abs(c.dx) > upright * c.length ? 1 / c.dx : 0;
+    c.inverseDy = std::abs(c.dy) > upright * c.length ? 1 / c.dy : 0;
+    c.hasStart = hasStart || length2 == 0;
     return c;
 }
 
+// Widens [left, right] to the part of row y (pixel centres) within reach of the disc at (x, cy).
+void discRow(float x, float cy, float reach, float y, float& left, float& right)
+{
+    const float d = y - cy;
+    if (std::abs(d) > reach)
+        return;
+    const float half = std::sqrt(reach * reach - d * d);
+    left = std::min(left, x - half);
+    right = std::max(right, x + half);
+}
+
+// Widens [left, right] to the part of row y within reach of the segment's band: the rectangle of the
+// points whose foot on the segment's line lies on the segment. Along the segment,
+// (x - ax) dx + (y - ay) dy lies within [0, length²]; across it, (y - ay) dx - (x - ax) dy within
+// ±reach × length.
+void bandRow(const Capsule& c, float reach, float y, float& left, float& right)
+{
+    if (c.length == 0)
+        return;
+    const float ry = y - c.ay;
+    const float along = ry * c.dy;
+    const float length2 = c.length * c.length;
+    float low = -std::numeric_limits<float>::infinity();
+    float high = -low;
+    if (c.inverseDx != 0) {
+        const float x0 = c.ax - along * c.inverseDx;
+        const float x1 = c.ax + (length2 - along) * c.inverseDx;
+        low = std::min(x0, x1);
+        high = std::max(x0, x1);
+    } else if (along < 0 || along > length2) {
+        return;
+    }
+    const float across = ry * c.dx;
+    const float width = reach * c.length;
+    if (c.inverseDy != 0) {
+        const float x0 = c.ax + (across - width) * c.inverseDy;
+        const float x1 = c.ax + (across + width) * c.inverseDy;
+        low = std::max(low, std::min(x0, x1));
+        high = std::min(high, std::max(x0, x1));
+    } else if (std::abs(across) > width) {
+        return;
+    }
+    if (low <= high) {
+        left = std::min(left, low);
+        right = std::max(right, high);
+    }
+}
+
 // The part of row y (pixel centres) within reach of the segment: [left, right], empty when
-// left > right.
-void capsuleRow(const Capsule& c, const Capsule::Band& band, float reach, float y, float& left, float& right)
+// left > right. Without its start, the part within reach of the band and the disc at b.
+void capsuleRow(const Capsule& c, float reach, float y, float& left, float& right)
 {
     left = std::numeric_limits<float>::infinity();
     right = -left;
-    const float dya = y - c.ay;
-    if (std::abs(dya) <= reach) {
-        const float half = std::sqrt(reach * reach - dya * dya);
-        left = c.ax - half;
-        right = c.ax + half;
-    }
-    const float dyb = y - c.by;
-    if (std::abs(dyb) <= reach) {
-        const float half = std::sqrt(reach * reach - dyb * dyb);
-        left = std::min(left, c.bx - half);
-        right = std::max(right, c.bx + half);
-    }
-    if (!c.hasBand)
-        return;
-    for (int i = 0; i < 4; ++i) {
-        if (y < band.low[i] || y > band.high[i])
-            continue;
-        const float x = band.x[i] + (y - band.y[i]) * band.slope[i];
-        left = std::min(left, x);
-        right = std::max(right, x);
-    }
+    if (c.hasStart)
+        discRow(c.ax, c.ay, reach, y, left, right);
+    discRow(c.bx, c.by, reach, y, left, right);
+    bandRow(c, reach, y, left, right);
 }
 
 // Whether the n bytes at p are all 255.
@@ -162,14 +184,42 @@ bool fullyCovered(const uchar* p, int n)
     return word == full;
 }
 
+// How far a row's bounds may be off through rounding (pixels).
+constexpr float rowSlack = 0.02f;
+
+// A line thinner than a pixel inks each pixel by the part of it the line covers.
+float thinnessOf(float half)
+{
+    return std::min(1.0f, 2 * half);
+}
+
+// For each coverage a pixel may hold already (0-254), the squared distance from a segment of half
+// width `half` from which on the segment cannot raise it: most pixels of a capsule's edge lie as
+// close to the capsule before, and need no square root. A little beyond the exact bound, so that
+// rounding never skips a pixel that would change.
+struct RaiseLimits {
+    float squaredDistance[255];
+    explicit RaiseLimits(float half)
+    {
+        const float reach = half + 0.5f;
+        const float thinness = thinnessOf(half);
+        for (int v = 0; v < 255; ++v) {
+            // value = round(coverage × 255) exceeds v from coverage (v + 0.5) / 255 on.
+            const float needed = (float(v) + 0.5f) / 255;
+            const float within = reach - needed + 1e-3f;
+            squaredDistance[v] = thinness + 1e-3f < needed || within < 0 ? -1 : within * within;
+        }
+    }
+};
+
 // Inks the capsule of half width `half` (pixels) into mask (width x height bytes, a row a width).
-void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float half)
+void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float half, bool hasStart,
+    const RaiseLimits& limits)
 {
     const float reach = half + 0.5f;
-    // A line thinner than a pixel inks each pixel by the part of it the line covers.
-    const float thinness = std::min(1.0f, 2 * half);
+    const float thinness = thinnessOf(half);
     const bool hasInside = half >= 1;
-    const Capsule c = makeCapsule(a, b, reach, half - 0.5f);
+    const Capsule c = makeCapsule(a, b, reach, half - 0.5f, hasStart);
     const int top = std::max(0, floorInt(std::min(c.ay, c.by) - reach));
     const int bottom = std::min(height - 1, ceilInt(std::max(c.ay, c.by) + reach));
     // The columns any row of the capsule may reach, a pixel wider on each side than the exact
@@ -182,9 +232,13 @@ void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float
         const float cy = float(y) + 0.5f;
         float left;
         float right;
-        capsuleRow(c, c.outerBand, c.outer, cy, left, right);
+        capsuleRow(c, c.outer, cy, left, right);
         if (left > right)
             continue;
+        // Rounding in the row's bounds may leave out a pixel whose centre lies on the edge: the
+        // edges are widened by a little, and those pixels measured like any other.
+        left -= rowSlack;
+        right += rowSlack;
         const int first = std::max(0, floorInt(left - 0.5f));
         const int last = std::min(width - 1, ceilInt(right - 0.5f));
         uchar* row = mask + std::ptrdiff_t(y) * width;
@@ -197,7 +251,9 @@ void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float
         if (hasInside) {
             float innerLeft;
             float innerRight;
-            capsuleRow(c, c.innerBand, c.inner, cy, innerLeft, innerRight);
+            capsuleRow(c, c.inner, cy, innerLeft, innerRight);
+            innerLeft += rowSlack;
+            innerRight -= rowSlack;
             if (innerLeft <= innerRight) {
                 fullFirst = std::max(first, ceilInt(innerLeft - 0.5f));
                 fullLast = std::min(last, floorInt(innerRight - 0.5f));
@@ -212,17 +268,21 @@ void fillCapsule(uchar* mask, int width, int height, QPointF a, QPointF b, float
                 x = fullLast;
                 continue;
             }
-            if (row[x] == 255)
+            const uchar held = row[x];
+            if (held == 255)
                 continue;
             const float cx = float(x) + 0.5f;
             const float t = std::clamp(((cx - c.ax) * c.dx + (cy - c.ay) * c.dy) * c.inverseLength2, 0.0f, 1.0f);
             const float qx = c.ax + t * c.dx - cx;
             const float qy = c.ay + t * c.dy - cy;
-            const float coverage = std::min(thinness, reach - std::sqrt(qx * qx + qy * qy));
+            const float distance2 = qx * qx + qy * qy;
+            if (distance2 >= limits.squaredDistance[held])
+                continue;
+            const float coverage = std::min(thinness, reach - std::sqrt(distance2));
             if (coverage <= 0)
                 continue;
             const int value = coverage >= 1 ? 255 : int(coverage * 255 + 0.5f);
-            if (value > row[x])
+            if (value > held)
                 row[x] = uchar(value);
         }
     }
@@ -287,22 +347,68 @@ std::vector<QPointF> visiblePoints(const std::vector<QPointF>& line)
     return kept;
 }
 
-// The coverage of the round strokes being drawn, the size of the picture.
-struct CoverageMask {
-    std::vector<uchar> coverage;
+// The coverage of the round strokes being drawn, the size of the picture. All 0 between two
+// pictures (each clears what it touched), so that a thread reuses its memory for the next one of
+// a moderate size instead of having fresh memory zeroed and mapped for each.
+class CoverageMask {
+public:
+    uchar* coverage = nullptr;
     int width = 0;
     QRect touched; // what is not 0
 
     CoverageMask(int w, int h)
-        : coverage(std::size_t(w) * std::size_t(h), 0)
-        , width(w)
-    { }
+        : width(w)
+    {
+        const std::size_t size = std::size_t(w) * std::size_t(h);
+        Reused& reused = reusedMemory();
+        if (size <= reusedLimit && !reused.inUse) {
+            if (reused.size < size) {
+                std::free(reused.memory);
+                reused.memory = static_cast<uchar*>(std::calloc(size, 1));
+                reused.size = reused.memory ? size : 0;
+            }
+            if (reused.memory) {
+                reused.inUse = true;
+                coverage = reused.memory;
+                return;
+            }
+        }
+        m_own.reset(static_cast<uchar*>(std::calloc(size, 1)));
+        coverage = m_own.get();
+    }
+    ~CoverageMask()
+    {
+        clear();
+        if (!m_own && coverage)
+            reusedMemory().inUse = false;
+    }
+    CoverageMask(const CoverageMask&) = delete;
+    CoverageMask& operator=(const CoverageMask&) = delete;
+
     void clear()
     {
         for (int y = touched.top(); y <= touched.bottom(); ++y)
             std::memset(&coverage[std::size_t(y) * width + touched.left()], 0, std::size_t(touched.width()));
         touched = QRect();
     }
+
+private:
+    static constexpr std::size_t reusedLimit = std::size_t(4) << 20; // bytes, kept by each thread
+    struct Reused {
+        uchar* memory = nullptr;
+        std::size_t size = 0;
+        bool inUse = false;
+        ~Reused() { std::free(memory); }
+    };
+    static Reused& reusedMemory()
+    {
+        thread_local Reused reused;
+        return reused;
+    }
+    struct Free {
+        void operator()(uchar* p) const { std::free(p); }
+    };
+    std::unique_ptr<uchar[], Free> m_own;
 };
 
 // Adds a pen or pencil stroke's coverage to mask: toPixels maps drawing units to the picture's
@@ -327,11 +433,14 @@ void coverRoundStroke(CoverageMask& mask, const QImage& picture, const Stroke& s
     // Segments far outside the picture are cut down to its neighbourhood first, so that what
     // reaches the rows is of the picture's size whatever the coordinates.
     const QRectF window = QRectF(picture.rect()).adjusted(-half - 2, -half - 2, half + 2, half + 2);
+    const RaiseLimits limits { float(half) };
     for (std::size_t i = line.size() == 1 ? 0 : 1; i < line.size(); ++i) {
         QPointF a = line[i == 0 ? 0 : i - 1];
         QPointF b = line[i];
+        // The disc at a segment's start is the end of the segment before: drawn once. A start the
+        // window cut lies farther than any ink reaches from the picture.
         if (clipSegment(a, b, window))
-            fillCapsule(mask.coverage.data(), picture.width(), picture.height(), a, b, float(half));
+            fillCapsule(mask.coverage, picture.width(), picture.height(), a, b, float(half), i <= 1, limits);
     }
 }
 
@@ -484,16 +593,26 @@ QImage Drawing::image(const QRectF& rect, double scale) const
     if (!std::isfinite(width) || !std::isfinite(height) || width * height > double(maxImagePixels))
         return {};
 
-    QImage picture(int(std::max(width, 1.0)), int(std::max(height, 1.0)), QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
+    // The picture starts transparent: memory the system hands out zeroed needs no fill.
+    const int w = int(std::max(width, 1.0));
+    const int h = int(std::max(height, 1.0));
+    void* pixels = std::calloc(std::size_t(h), std::size_t(w) * 4);
+    if (!pixels)
         return {};
-    picture.fill(Qt::transparent);
+    QImage picture(static_cast<uchar*>(pixels), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void* p) { std::free(p); }, pixels);
+    if (picture.isNull()) {
+        std::free(pixels);
+        return {};
+    }
 
     // Drawing units to the picture's pixels.
     const QTransform toPixels = QTransform::fromTranslate(-rect.left(), -rect.top()) * QTransform::fromScale(scale, scale);
     const QPoint grainOrigin(int(std::fmod(std::round(rect.left() * scale), 16.0)),
         int(std::fmod(std::round(rect.top() * scale), 16.0)));
     CoverageMask mask(picture.width(), picture.height());
+    if (!mask.coverage)
+        return {};
     std::optional<Ink> pending; // the ink of the coverage not laid yet
     auto lay = [&] {
         if (pending)
