@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -459,6 +460,17 @@ void layInk(QImage& picture, const CoverageMask& mask, const Ink& ink, QPoint gr
             ? reinterpret_cast<const QRgb*>(grain.constScanLine(((y + grainOrigin.y()) % 16 + 16) % 16))
             : nullptr;
         for (int x = area.left(); x <= area.right(); ++x) {
+            // Most of a stroke's area is untouched or fully inked: eight pixels of either at once.
+            if (!grainRow && x + 8 <= area.right() + 1) {
+                std::uint64_t eight;
+                std::memcpy(&eight, coverage + x, 8);
+                if (eight == 0 || (eight == ~std::uint64_t(0) && qAlpha(plain) == 255)) {
+                    if (eight != 0)
+                        std::fill(out + x, out + x + 8, plain);
+                    x += 7;
+                    continue;
+                }
+            }
             const uint m = coverage[x];
             if (m == 0)
                 continue;
