@@ -472,6 +472,106 @@ private slots:
         compareAnnotations(PDFDocument::open(path)->page(0)->annotations(), expected);
     }
 
+    // A write that fails after the new strokes were stored (its folder is missing) leaves them in
+    // the document: the next write puts them into the file, as an update and in full.
+    void inkKeptAfterAFailedWrite()
+    {
+        const stdfs::path path = foreignFile("failed-write.pdf");
+        auto doc = PDFDocument::open(path);
+        PDFPage* page = doc->page(0);
+        page->addAnnotation(ink(QRectF(100, 100, 80, 40), QColor(0, 128, 0, 128), 6,
+            { chain({ QPointF(0, 0), QPointF(40, 40), QPointF(80, 0) }) }));
+        std::vector<Expected> expected;
+        for (const auto& a : page->annotations())
+            expected.push_back(expect(*a));
+        const auto before = readFile(path);
+        QString error;
+        QVERIFY(!doc->write(dir() / "missing" / "failed-write.pdf", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), before);
+
+        const stdfs::path copy = dir() / "failed-write-copy.pdf";
+        QVERIFY2(doc->write(copy, &error), qPrintable(error));
+        QVERIFY(qpdfCheck(copy));
+        compareAnnotations(PDFDocument::open(copy)->page(0)->annotations(), expected);
+
+        page->addAnnotation(ink(QRectF(300, 300, 50, 50), QColor(0, 0, 0), 2,
+            { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        expected.push_back(expect(*page->annotations().back()));
+        doc->setPrefersFullRewrite(true);
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);
+        QVERIFY(qpdfCheck(path));
+        compareAnnotations(PDFDocument::open(path)->page(0)->annotations(), expected);
+    }
+
+    // A damaged page's Annots holding what is no annotation (an empty name, a number) keeps the
+    // page readable with its annotations when they are written, as an update and in full.
+    void strayAnnotsEntriesLeftOut_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("update") << false;
+        QTest::newRow("full") << true;
+    }
+
+    void strayAnnotsEntriesLeftOut()
+    {
+        QFETCH(bool, full);
+        const stdfs::path path = dir() / (full ? "stray-full.pdf" : "stray-update.pdf");
+        QVERIFY(writeFile(path,
+            buildPdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+                " /Contents 5 0 R /Annots [6 0 R / 3 0 R 42] >>",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                stream("", textContent({ { 72, 700, "Hello world" } })),
+                "<< /Type /Annot /Subtype /Ink /Rect [100 100 200 150] /InkList [[110 110 150 140 190 110]]"
+                " /C [0 0 1] /BS << /W 3 >> /F 4 >>",
+            })));
+        auto doc = PDFDocument::open(path);
+        doc->setPrefersFullRewrite(full);
+        PDFPage* page = doc->page(0);
+        page->addAnnotation(ink(QRectF(300, 300, 50, 50), QColor(255, 0, 0), 2, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        std::vector<Expected> expected;
+        for (const auto& a : page->annotations())
+            expected.push_back(expect(*a));
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), full ? PDFWriteMode::full : PDFWriteMode::incremental);
+        QVERIFY(qpdfCheck(path));
+        auto reopened = PDFDocument::open(path);
+        compareAnnotations(reopened->page(0)->annotations(), expected);
+        QCOMPARE(reopened->findString(QStringLiteral("Hello")).size(), std::size_t(1));
+    }
+
+    // A page that MuPDF's own writer would write so that it no longer reads (an empty name before a
+    // reference, on a page the edit does not touch) fails the full write, and the file stays as it
+    // was.
+    void fullWriteThatLosesAPageFails()
+    {
+        const stdfs::path path = dir() / "loses-a-page.pdf";
+        QVERIFY(writeFile(path,
+            buildPdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+                " /Contents 6 0 R >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Annots [/ 4 0 R] >>",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                stream("", textContent({ { 72, 700, "Hello world" } })),
+            })));
+        const QByteArray before = readFile(path);
+        auto doc = PDFDocument::open(path);
+        doc->setPrefersFullRewrite(true);
+        doc->page(0)->addAnnotation(
+            ink(QRectF(300, 300, 50, 50), QColor(255, 0, 0), 2, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        QString error;
+        QVERIFY(!doc->write(path, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), before);
+    }
+
     // A document that was only read (pages drawn, text read, annotations loaded) or that only
     // carries a search outline is written as an exact copy.
     void unchangedDocumentIsCopied()

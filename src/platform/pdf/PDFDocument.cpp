@@ -141,6 +141,25 @@ pdf_write_options writeOptions()
     return options;
 }
 
+// Whether every one of the first `count` pages of doc is a dictionary: MuPDF's own writer can turn
+// a damaged object into one that no longer reads (an empty name before a number), and a page that
+// does not read shows nothing.
+int mu_pagesRead(fz_context* ctx, pdf_document* doc, int count)
+{
+    int ok = 1;
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        for (int i = 0; i < count && ok; ++i)
+            ok = pdf_is_dict(ctx, pdf_lookup_page_obj(ctx, doc, i));
+    }
+    fz_catch(ctx)
+    {
+        ok = 0;
+    }
+    return ok;
+}
+
 // Size of the document written out in full; 0 on success, -1 on failure.
 int mu_serializedSize(fz_context* ctx, pdf_document* doc, std::size_t* size)
 {
@@ -314,8 +333,9 @@ void mu_fillXrefGaps(fz_context* ctx, pdf_document* doc, int length, int xrefStr
 // baseSize; a line feed goes first when the file does not end with one. The update goes to *result
 // (null when nothing changed). 0 on success.
 int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, int newlineFirst, int xrefStream,
-    const std::unordered_map<int, pdf::DocCore::InkList>& inkLists, std::size_t sizeHint, fz_buffer** result,
-    char* message)
+    const std::unordered_map<int, pdf::DocCore::InkList>& inkLists,
+    const std::unordered_map<int, pdf::DocCore::PendingObject>& pendingObjects, std::size_t sizeHint,
+    fz_buffer** result, char* message)
 {
     fz_buffer* buffer = nullptr;
     fz_output* out = nullptr;
@@ -358,6 +378,29 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             if (!entry || entry->type == 0)
                 continue;
             ++changed;
+            // A new object kept as text is printed as it is.
+            if (const auto pending = pendingObjects.find(num); pending != pendingObjects.end()) {
+                const pdf::DocCore::PendingObject& object = pending->second;
+                kinds[num] = 'n';
+                gens[num] = 0;
+                offsets[num] = baseSize + fz_tell_output(ctx, out);
+                char head[32];
+                char* end = std::to_chars(head, head + 20, num).ptr;
+                std::memcpy(end, " 0 obj\n", 7);
+                fz_write_data(ctx, out, head, std::size_t(end + 7 - head));
+                if (object.isStream) {
+                    if (object.dict.size() < 4 || object.dict.compare(object.dict.size() - 2, 2, ">>") != 0)
+                        fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not a dictionary", num);
+                    fz_write_data(ctx, out, object.dict.data(), object.dict.size() - 2);
+                    writeNumber(ctx, out, "/Length %lld>>\nstream\n", static_cast<long long>(object.stream.size()));
+                    fz_write_data(ctx, out, object.stream.constData(), std::size_t(object.stream.size()));
+                    fz_write_string(ctx, out, "\nendstream\nendobj\n");
+                } else {
+                    fz_write_data(ctx, out, object.dict.data(), object.dict.size());
+                    fz_write_string(ctx, out, "\nendobj\n");
+                }
+                continue;
+            }
             if (entry->type == 'f') {
                 kinds[num] = 'f';
                 gens[num] = entry->gen;
@@ -620,11 +663,13 @@ int mu_insertImagePage(
 // Drops a document that nothing refers to any more, and the ink lists it wrote, on a thread of its
 // own: freeing every object a large edited document holds takes longer than the write that
 // replaced it. MuPDF's process context lives to the end, so the thread may outlast everything else.
-void dropDocumentLater(pdf_document* doc, std::unordered_map<int, DocCore::InkList> inkLists)
+void dropDocumentLater(pdf_document* doc, std::unordered_map<int, DocCore::InkList> inkLists,
+    std::unordered_map<int, DocCore::PendingObject> objects)
 {
     try {
-        std::thread([doc, inkLists = std::move(inkLists)]() mutable {
+        std::thread([doc, inkLists = std::move(inkLists), objects = std::move(objects)]() mutable {
             inkLists.clear();
+            objects.clear();
             if (fz_context* ctx = threadContext())
                 mu_dropDocument(ctx, doc);
         }).detach();
@@ -755,11 +800,61 @@ int mu_putInkList(fz_context* ctx, pdf_document* doc, int number, const DocCore:
     return rc;
 }
 
+// Makes the pending object `number` an object of doc: its dictionary read from its text, its
+// stream's data put in place.
+int mu_putPendingObject(fz_context* ctx, pdf_document* doc, int number, const DocCore::PendingObject& pending,
+    char* message)
+{
+    fz_stream* text = nullptr;
+    pdf_obj* obj = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_buffer* data = nullptr;
+    pdf_lexbuf lexbuf;
+    pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
+    int rc = 0;
+    fz_var(text);
+    fz_var(obj);
+    fz_var(ref);
+    fz_var(data);
+    fz_var(rc);
+    fz_try(ctx)
+    {
+        text = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(pending.dict.data()), pending.dict.size());
+        obj = pdf_parse_stm_obj(ctx, doc, text, &lexbuf);
+        if (!pdf_is_dict(ctx, obj))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not a dictionary", number);
+        pdf_update_object(ctx, doc, number, obj);
+        if (pending.isStream) {
+            data = fz_new_buffer_from_copied_data(ctx,
+                reinterpret_cast<const unsigned char*>(pending.stream.constData()), std::size_t(pending.stream.size()));
+            ref = pdf_new_indirect(ctx, doc, number, 0);
+            pdf_update_stream(ctx, doc, ref, data, 0);
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, data);
+        pdf_drop_obj(ctx, ref);
+        pdf_drop_obj(ctx, obj);
+        fz_drop_stream(ctx, text);
+        pdf_lexbuf_fin(ctx, &lexbuf);
+    }
+    fz_catch(ctx)
+    {
+        copyMessage(ctx, message);
+        rc = -1;
+    }
+    return rc;
+}
+
 } // namespace
 
 bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message)
 {
     bool ok = true;
+    for (const auto& [number, pending] : core.pendingObjects)
+        ok = mu_putPendingObject(ctx, core.doc, number, pending, message) == 0 && ok;
+    core.pendingObjects.clear();
     for (const auto& [number, ink] : core.pendingInkLists)
         ok = mu_putInkList(ctx, core.doc, number, ink, message) == 0 && ok;
     core.pendingInkLists.clear();
@@ -1042,7 +1137,8 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         pdf::DocCore& core;
         ~PendingInk()
         {
-            if (!core.pendingInkLists.empty() && !pdf::putPendingInkLists(ctx, core, nullptr))
+            if ((!core.pendingInkLists.empty() || !core.pendingObjects.empty())
+                && !pdf::putPendingInkLists(ctx, core, nullptr))
                 qCWarning(pdfWriteLog, "ink lists could not be put into their annotations");
         }
     } pendingInk { ctx, core };
@@ -1079,8 +1175,10 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         std::size_t sizeHint = 64 << 10;
         for (const auto& [number, ink] : core.pendingInkLists)
             sizeHint += 2 * ink.text.size() + 512;
+        for (const auto& [number, pending] : core.pendingObjects)
+            sizeHint += pending.dict.size() + std::size_t(pending.stream.size()) + 64;
         if (mu_writeUpdate(ctx, core.doc, std::int64_t(core.fileSize), newline, xrefStream, core.pendingInkLists,
-                sizeHint, &update, message)
+                core.pendingObjects, sizeHint, &update, message)
             != 0)
             return fail(QStringLiteral("cannot write the document: %1").arg(QString::fromUtf8(message)));
     }
@@ -1107,7 +1205,11 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         struct stat st { };
         const int fd = openRegularFile(temp, true, &st);
         pdf_document* doc = fd >= 0 ? mu_openFromFd(ctx, fd, st.st_size) : nullptr;
-        const int pages = doc ? mu_countPages(ctx, doc) : -1;
+        int pages = doc ? mu_countPages(ctx, doc) : -1;
+        // A file MuPDF wrote in full is read page by page (an update leaves the pages as they were,
+        // but for those whose annotations it replaces).
+        if (pages == expectedPages && mode == PDFWriteMode::full && !mu_pagesRead(ctx, doc, pages))
+            pages = -1;
         if (pages == expectedPages && replacesOwnFile) {
             readBack.doc = doc;
             readBack.fd = fd;
@@ -1167,7 +1269,8 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     // The file read back before it replaced the old one is that file now (renamed, same inode).
     if (replacesOwnFile && readBack.doc) {
         // The new document read the pending ink lists from the file.
-        dropDocumentLater(core.doc, std::exchange(core.pendingInkLists, {}));
+        dropDocumentLater(
+            core.doc, std::exchange(core.pendingInkLists, {}), std::exchange(core.pendingObjects, {}));
         ::close(core.fd);
         core.doc = std::exchange(readBack.doc, nullptr);
         core.fd = std::exchange(readBack.fd, -1);

@@ -8,6 +8,7 @@
 #include "platform/pdf/MuPDFText.h"
 #include "platform/pdf/PDFDocument.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
@@ -41,6 +42,16 @@ struct DocCore {
         std::vector<int> pathLengths; // points a path
     };
     std::unordered_map<int, InkList> pendingInkLists;
+    // New annotations stored during a write, as the text of their objects by object number (the
+    // annotation's dictionary with its ink list, its appearance form): an update prints them as they
+    // are, without making them MuPDF objects first. Their numbers are taken in the document. They
+    // live as the pending ink lists do; putPendingInkLists makes them objects of the document.
+    struct PendingObject {
+        std::string dict; // "<<...>>", a stream's without its Length
+        QByteArray stream; // a stream's data
+        bool isStream = false;
+    };
+    std::unordered_map<int, PendingObject> pendingObjects;
 
     DocCore() = default;
     DocCore(const DocCore&) = delete;
@@ -51,8 +62,9 @@ struct DocCore {
     bool fileUnchanged() const;
 };
 
-// Puts the pending ink lists of core into their dictionaries and forgets them; false when one could
-// not be put (out of memory), message then says why.
+// Makes the pending objects of core objects of its document, puts the pending ink lists into their
+// dictionaries and forgets both; false when one could not be put (out of memory), message then
+// says why.
 bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message);
 
 // A document read from fd (pread at any offset, so the same descriptor serves several documents).

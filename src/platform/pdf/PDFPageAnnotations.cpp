@@ -11,9 +11,11 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -328,6 +330,9 @@ struct AnnotationSpec {
     int subtype = subtypeInk;
     int keepNumber = 0; // an unchanged annotation: referenced again as it is
     int reuseNumber = 0; // a changed annotation: its object is replaced
+    // A new annotation whose objects the caller prints as text (DocCore::pendingObjects): only
+    // their numbers are taken, the annotation's and its appearance's.
+    int printed = 0;
     fz_rect rect {};
     int hasInset = 0;
     float inset[4] {};
@@ -677,11 +682,14 @@ pdf_obj* mu_annotationDict(
 // Replaces the annotations of the four subtypes on page `index`: those numbered in `removed`
 // (sorted) leave the page's Annots (with their pop-ups, unless their annotation is among `kept`,
 // sorted: the numbers specs keep or reuse), then specs are added in order; numbers[i] receives the
-// object number of specs[i]. Every other entry of Annots stays where it is. The new Annots array
-// is put in place last, so a failure leaves the page as it was (at most objects that nothing
-// refers to are left behind). 0 on success.
+// object number of specs[i], forms[i] that of its appearance when it is printed (0 otherwise), and
+// *pageRef the page's own number when the page is an indirect object (0 otherwise). Every other
+// annotation of Annots stays where it is; entries that are no dictionaries are left out. The new
+// Annots array is put in place last, so a failure leaves the page as it was (at most objects that
+// nothing refers to are left behind). 0 on success.
 int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageNumber, const AnnotationSpec* specs,
-    int count, const int* removed, int removedCount, const int* kept, int keptCount, int* numbers, char* message)
+    int count, const int* removed, int removedCount, const int* kept, int keptCount, int* numbers, int* forms,
+    int* pageRefNumber, char* message)
 {
     pdf_obj* page = nullptr;
     fz_var(page);
@@ -699,6 +707,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* page
     {
         page = mu_pageObject(ctx, doc, index, pageNumber);
         pdf_obj* pageRef = pdf_is_indirect(ctx, page) ? page : nullptr;
+        *pageRefNumber = pageRef ? pdf_to_num(ctx, pageRef) : 0;
         pdf_obj* old = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int oldCount = pdf_array_len(ctx, old);
         annots = pdf_new_array(ctx, doc, oldCount + count);
@@ -706,6 +715,10 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* page
             pdf_obj* entry = pdf_array_get(ctx, old, i);
             const int number = pdf_to_num(ctx, entry);
             if (number && containsNumber(removed, removedCount, number))
+                continue;
+            // What is not a dictionary is no annotation: a damaged file's stray name or number
+            // would only go out again (MuPDF writes an empty name so that the page no longer reads).
+            if (!pdf_is_dict(ctx, entry))
                 continue;
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Subtype)), PDF_NAME(Popup))) {
                 const int parent = pdf_to_num(ctx, pdf_dict_get(ctx, entry, PDF_NAME(Parent)));
@@ -716,7 +729,12 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* page
         }
         for (int i = 0; i < count; ++i) {
             const AnnotationSpec* spec = &specs[i];
-            if (spec->keepNumber) {
+            forms[i] = 0;
+            if (spec->printed) {
+                const int annotation = pdf_create_object(ctx, doc);
+                forms[i] = pdf_create_object(ctx, doc);
+                ref = pdf_new_indirect(ctx, doc, annotation, 0);
+            } else if (spec->keepNumber) {
                 // The caller made sure the object is still the annotation (mu_isAnnotationObject).
                 ref = pdf_new_indirect(ctx, doc, spec->keepNumber, 0);
             } else if (spec->reuseNumber) {
@@ -811,8 +829,9 @@ struct Polylines {
 // The connected polylines of path moved by origin (an ink list in page points, coordinates as
 // inkCoordinate keeps them, so that equal points compare equal exactly): a subpath or path that
 // starts where the previous one ended continues its polyline; curves are flattened. A lone point
-// is dropped. Whether the path has curves is returned.
-bool appendPolylines(const QPainterPath& path, QPointF origin, Polylines& lines)
+// is dropped. Whether the path has curves is returned; without curves, *box receives the extent of
+// its points moved by origin (its control point rectangle).
+bool appendPolylines(const QPainterPath& path, QPointF origin, Polylines& lines, QRectF* box)
 {
     const int count = path.elementCount();
     bool curves = false;
@@ -828,8 +847,16 @@ bool appendPolylines(const QPainterPath& path, QPointF origin, Polylines& lines)
         // Lines only (every stroke the engine makes): walked directly, a move to where the
         // polyline ends continuing it.
         current.reserve(2 * std::size_t(count));
+        double left = std::numeric_limits<double>::infinity();
+        double top = left;
+        double right = -left;
+        double bottom = -left;
         for (int i = 0; i < count; ++i) {
             const QPainterPath::Element& e = path.elementAt(i);
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+            top = std::min(top, e.y);
+            bottom = std::max(bottom, e.y);
             const double x = inkCoordinate(e.x + origin.x());
             const double y = inkCoordinate(e.y + origin.y());
             if (e.isMoveTo()) {
@@ -841,6 +868,7 @@ bool appendPolylines(const QPainterPath& path, QPointF origin, Polylines& lines)
             current.push_back(y);
         }
         finish();
+        *box = count > 0 ? QRectF(QPointF(left, top), QPointF(right, bottom)).translated(origin) : QRectF();
         return false;
     }
     for (const QPolygonF& polygon : path.toSubpathPolygons(QTransform::fromTranslate(origin.x(), origin.y()))) {
@@ -1044,9 +1072,12 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         Polylines lines;
         bool curves = false;
         for (const QPainterPath& path : annotation.paths()) {
-            const QRectF box = path.controlPointRect().translated(origin);
+            QRectF box;
+            if (appendPolylines(path, origin, lines, &box)) {
+                curves = true;
+                box = path.controlPointRect().translated(origin);
+            }
             visible = visible.isNull() ? box : visible.united(box);
-            curves = appendPolylines(path, origin, lines) || curves;
         }
         // The ink list and, for lines, the appearance print each point once.
         std::string& text = data.text;
@@ -1222,6 +1253,102 @@ QImage pictureFromRaw(fz_pixmap* color, fz_pixmap* mask)
     return image;
 }
 
+// A real as an update prints it: the shortest fixed form that reads back as the same float.
+void appendReal(std::string& text, float value)
+{
+    char buffer[64];
+    const auto [end, ec]
+        = std::to_chars(buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0f, std::chars_format::fixed);
+    if (ec == std::errc())
+        text.append(buffer, end);
+    else
+        text += '0';
+}
+
+void appendRect(std::string& text, const fz_rect& r)
+{
+    text += '[';
+    appendReal(text, r.x0);
+    text += ' ';
+    appendReal(text, r.y0);
+    text += ' ';
+    appendReal(text, r.x1);
+    text += ' ';
+    appendReal(text, r.y1);
+    text += ']';
+}
+
+void appendReference(std::string& text, int number)
+{
+    char buffer[16];
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+    text += " 0 R";
+}
+
+// The objects of a new ink annotation as text (the same entries mu_annotationDict makes), kept in
+// core as pending objects `number` (the annotation) and `form` (its appearance). The ink list and
+// the appearance move out of data.
+void printAnnotation(pdf::DocCore& core, AnnotationData& data, int number, int form, int pageRef)
+{
+    const AnnotationSpec& spec = data.spec;
+    std::string dict;
+    dict.reserve(data.inkList.text.size() + 256);
+    dict += "<</Type /Annot /Subtype /Ink /F 4";
+    if (pageRef > 0) {
+        dict += " /P ";
+        appendReference(dict, pageRef);
+    }
+    dict += " /Rect ";
+    appendRect(dict, spec.rect);
+    dict += " /C [";
+    if (!spec.transparent) {
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0)
+                dict += ' ';
+            appendReal(dict, spec.color[k]);
+        }
+    }
+    dict += "] /CA ";
+    appendReal(dict, spec.opacity);
+    if (spec.hasBorder) {
+        dict += " /BS <</W ";
+        appendReal(dict, spec.border);
+        dict += " /S /S>>";
+    }
+    if (spec.hasInset) {
+        dict += " /RD [";
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0)
+                dict += ' ';
+            appendReal(dict, spec.inset[k]);
+        }
+        dict += ']';
+    }
+    dict += " /InkList ";
+    dict += data.inkList.text;
+    dict += " /AP <</N ";
+    appendReference(dict, form);
+    dict += ">>>>";
+
+    std::string formDict = "<</Type /XObject /Subtype /Form /BBox ";
+    appendRect(formDict, spec.rect);
+    formDict += " /Resources <<";
+    if (spec.opacity < 1 || spec.multiply) {
+        formDict += "/ExtGState <</GS0 <</CA ";
+        appendReal(formDict, spec.opacity);
+        formDict += " /ca ";
+        appendReal(formDict, spec.opacity);
+        if (spec.multiply)
+            formDict += " /BM /Multiply";
+        formDict += ">>>>";
+    }
+    formDict += ">>>>";
+
+    core.pendingObjects[number] = { std::move(dict), {}, false };
+    core.pendingObjects[form] = { std::move(formDict), std::move(data.appearance), true };
+    data.inkList = {};
+}
+
 } // namespace
 
 namespace pdf {
@@ -1335,6 +1462,8 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 kept.push_back(file->number);
             }
             fillSpec(*written[i], data[i], rotation);
+            // A new stroke is printed straight into the update.
+            spec.printed = !file && spec.subtype == subtypeInk && !spec.picture;
         }
         std::sort(kept.begin(), kept.end());
         std::vector<AnnotationSpec> specs;
@@ -1342,13 +1471,19 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         for (const AnnotationData& item : data)
             specs.push_back(item.spec);
         std::vector<int> numbers(specs.size(), 0);
-        const int rc
-            = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(), int(specs.size()),
-                removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(), message);
+        std::vector<int> forms(specs.size(), 0);
+        int pageRef = 0;
+        const int rc = mu_storeAnnotations(ctx, core.doc, page->index, &page->objectNumber, specs.data(),
+            int(specs.size()), removed.data(), int(removed.size()), kept.data(), int(kept.size()), numbers.data(),
+            forms.data(), &pageRef, message);
         d.changed = true;
         for (std::size_t i = 0; i < data.size(); ++i) {
-            if (numbers[i] > 0 && data[i].spec.subtype == subtypeInk && !data[i].spec.keepNumber)
+            if (numbers[i] <= 0 || data[i].spec.subtype != subtypeInk || data[i].spec.keepNumber)
+                continue;
+            if (!data[i].spec.printed)
                 core.pendingInkLists[numbers[i]] = std::move(data[i].inkList);
+            else if (rc == 0 && forms[i] > 0)
+                printAnnotation(core, data[i], numbers[i], forms[i], pageRef);
         }
         if (rc != 0)
             return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
