@@ -572,6 +572,55 @@ private slots:
         QCOMPARE(readFile(path), before);
     }
 
+    // A damaged file that MuPDF repairs after the annotations were read (page 2's content is not
+    // where the cross-references say) then reads the highlight's number from a later copy of it:
+    // the highlight is written as it was read and is shown, not the copy.
+    void annotationsReadBeforeARepairWrittenAsRead()
+    {
+        QByteArray pdf = "%PDF-1.7\n";
+        std::vector<qsizetype> offsets;
+        auto add = [&](const QByteArray& object) {
+            offsets.push_back(pdf.size());
+            pdf += QByteArray::number(qulonglong(offsets.size())) + " 0 obj\n" + object + "\nendobj\n";
+        };
+        add("<< /Type /Catalog /Pages 2 0 R >>");
+        add("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>");
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >>"
+            " /Contents 6 0 R >>");
+        add("<< /Type /Annot /Subtype /Highlight /Rect [72 695 150 712] /QuadPoints [72 712 150 712 72 695 150 695]"
+            " /C [1 1 0] /F 4 >>");
+        add(stream("", textContent({ { 72, 700, "zebra" } })));
+        add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        offsets[5] += 3; // page 2's content is not where the cross-references say
+        // A later copy of the highlight, elsewhere on the page, that only a repair reads.
+        pdf += "5 0 obj\n<< /Type /Annot /Subtype /Highlight /Rect [300 300 400 320]"
+               " /QuadPoints [300 320 400 320 300 300 400 300] /C [1 1 0] /F 4 >>\nendobj\n";
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 8\n0000000000 65535 f\r\n";
+        for (qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n\r\n";
+        pdf += "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        const stdfs::path path = dir() / "repaired-later.pdf";
+        QVERIFY(writeFile(path, pdf));
+
+        auto doc = PDFDocument::open(path);
+        PDFPage* page = doc->page(0);
+        QCOMPARE(page->annotations().size(), std::size_t(1));
+        QVERIFY(sameRect(page->annotations().front()->bounds(), QRectF(72, 695, 78, 17)));
+        QVERIFY(!doc->renderPage(1, 0.25).isNull()); // page 2 drawn: the repair
+        page->addAnnotation(
+            ink(QRectF(300, 500, 50, 50), QColor(255, 0, 0), 2, { chain({ QPointF(0, 0), QPointF(50, 50) }) }));
+        std::vector<Expected> expected;
+        for (const auto& a : page->annotations())
+            expected.push_back(expect(*a));
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QCOMPARE(doc->lastWriteMode(), PDFWriteMode::full);
+        QVERIFY(qpdfCheck(path));
+        compareAnnotations(PDFDocument::open(path)->page(0)->annotations(), expected);
+    }
+
     // A document that was only read (pages drawn, text read, annotations loaded) or that only
     // carries a search outline is written as an exact copy.
     void unchangedDocumentIsCopied()

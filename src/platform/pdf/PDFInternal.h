@@ -131,6 +131,10 @@ struct PDFPage::Impl {
         std::uint64_t revision = 0;
     };
     mutable std::vector<FileAnnotation> fileAnnotations;
+    // Whether the annotations were read before MuPDF repaired the document's cross-references: a
+    // repair may read an object number from elsewhere in a damaged file, so that the object no
+    // longer is the annotation in memory.
+    mutable bool readBeforeRepair = false;
     // Unhooks the annotations from the page (those on onlyFrom, or all for null); set once the
     // page's annotations are read or changed (PDFPageAnnotations.cpp).
     void (*detachAnnotations)(PDFPage::Impl& page, const PDFPage* onlyFrom) = nullptr;

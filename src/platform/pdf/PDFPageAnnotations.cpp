@@ -1444,6 +1444,8 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         }
         std::sort(removed.begin(), removed.end());
         std::vector<int> kept;
+        // After a repair every annotation of the page is written again as memory holds it.
+        const bool repairedSinceRead = page->readBeforeRepair && core.doc->repair_attempted;
         for (std::size_t i = 0; i < written.size(); ++i) {
             AnnotationSpec& spec = data[i].spec;
             const auto found = stored.find(written[i].get());
@@ -1451,13 +1453,13 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             spec.subtype = subtypeOfAnnotation(*written[i]);
             // Unchanged annotations stay the objects they are, as long as the document still has
             // them; only what changed is made again.
-            if (file && file->revision == written[i]->revision()
+            if (file && file->revision == written[i]->revision() && !repairedSinceRead
                 && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
                 spec.keepNumber = file->number;
                 kept.push_back(file->number);
                 continue;
             }
-            if (file && file->revision != written[i]->revision()) {
+            if (file && (file->revision != written[i]->revision() || repairedSinceRead)) {
                 spec.reuseNumber = file->number;
                 kept.push_back(file->number);
             }
@@ -1490,6 +1492,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         page->fileAnnotations.clear();
         for (std::size_t i = 0; i < written.size(); ++i)
             page->fileAnnotations.push_back({ numbers[i], written[i], written[i]->revision() });
+        page->readBeforeRepair = false;
     }
     return true;
 }
@@ -1541,6 +1544,7 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
     int rc;
     {
         std::lock_guard lock(core.mutex);
+        d.readBeforeRepair = !core.doc->repair_attempted;
         rc = mu_loadAnnotations(ctx, core.doc, d.index, &d.objectNumber, &raw);
     }
     if (rc != 0)
