@@ -1459,7 +1459,10 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 kept.push_back(file->number);
                 continue;
             }
-            if (file && (file->revision != written[i]->revision() || repairedSinceRead)) {
+            // A changed annotation replaces its object, as long as the document still has it (a
+            // repair may have lost it); otherwise it is written as a new one.
+            if (file && (file->revision != written[i]->revision() || repairedSinceRead)
+                && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
                 spec.reuseNumber = file->number;
                 kept.push_back(file->number);
             }
