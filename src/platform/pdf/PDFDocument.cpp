@@ -660,8 +660,8 @@ int mu_insertImagePage(
 
 // --- helpers ------------------------------------------------------------------------------------
 
-// Drops a document that nothing refers to any more, and the ink lists it wrote, on a thread of its
-// own: freeing every object a large edited document holds takes longer than the write that
+// Drops a document that nothing refers to any more, and the pending texts it wrote, on a thread of
+// its own: freeing every object a large edited document holds takes longer than the write that
 // replaced it. MuPDF's process context lives to the end, so the thread may outlast everything else.
 void dropDocumentLater(pdf_document* doc, std::unordered_map<int, DocCore::InkList> inkLists,
     std::unordered_map<int, DocCore::PendingObject> objects)
@@ -1130,8 +1130,8 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     std::unique_lock lock(core.mutex);
     if (!core.fileUnchanged())
         return fail(QStringLiteral("the document's file was changed after it was opened"));
-    // Ink lists still pending when the write ends (a copy written elsewhere, a failure) go into
-    // their dictionaries, so that the document in memory is whole again.
+    // Ink lists and new annotations still pending when the write ends (a copy written elsewhere, a
+    // failure) go into the document, so that the document in memory is whole again.
     struct PendingInk {
         fz_context* ctx;
         pdf::DocCore& core;
@@ -1139,7 +1139,7 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         {
             if ((!core.pendingInkLists.empty() || !core.pendingObjects.empty())
                 && !pdf::putPendingInkLists(ctx, core, nullptr))
-                qCWarning(pdfWriteLog, "ink lists could not be put into their annotations");
+                qCWarning(pdfWriteLog, "new annotations could not be put into the document");
         }
     } pendingInk { ctx, core };
 
