@@ -233,13 +233,7 @@ void appendObject(fz_context* ctx, fz_output* out, std::string& text, pdf_obj* o
         const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, pdf_to_int64(ctx, obj));
         text.append(buffer, ec == std::errc() ? end : buffer);
     } else if (pdf_is_real(ctx, obj)) {
-        const float value = pdf_to_real(ctx, obj);
-        const auto [end, ec] = std::to_chars(
-            buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0f, std::chars_format::fixed);
-        if (ec == std::errc())
-            text.append(buffer, end);
-        else
-            text += '0';
+        pdf::appendReal(text, pdf_to_real(ctx, obj));
     } else if (pdf_is_null(ctx, obj)) {
         text += "null";
     } else if (pdf_is_bool(ctx, obj)) {
@@ -378,16 +372,27 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
             if (!entry || entry->type == 0)
                 continue;
             ++changed;
+            const auto pending = pendingObjects.find(num);
+            if (entry->type == 'f' && pending == pendingObjects.end()) {
+                kinds[num] = 'f';
+                gens[num] = entry->gen;
+                continue;
+            }
+            // An object taken from an object stream has generation 0; its entry's gen field holds
+            // its index in that stream.
+            const int gen = entry->type == 'o' || pending != pendingObjects.end() ? 0 : entry->gen;
+            kinds[num] = 'n';
+            gens[num] = static_cast<unsigned short>(gen);
+            offsets[num] = baseSize + fz_tell_output(ctx, out);
+            char head[48];
+            char* end = std::to_chars(head, head + 20, num).ptr;
+            *end++ = ' ';
+            end = std::to_chars(end, end + 20, gen).ptr;
+            std::memcpy(end, " obj\n", 5);
+            fz_write_data(ctx, out, head, std::size_t(end + 5 - head));
             // A new object kept as text is printed as it is.
-            if (const auto pending = pendingObjects.find(num); pending != pendingObjects.end()) {
+            if (pending != pendingObjects.end()) {
                 const pdf::DocCore::PendingObject& object = pending->second;
-                kinds[num] = 'n';
-                gens[num] = 0;
-                offsets[num] = baseSize + fz_tell_output(ctx, out);
-                char head[32];
-                char* end = std::to_chars(head, head + 20, num).ptr;
-                std::memcpy(end, " 0 obj\n", 7);
-                fz_write_data(ctx, out, head, std::size_t(end + 7 - head));
                 if (object.isStream) {
                     if (object.dict.size() < 4 || object.dict.compare(object.dict.size() - 2, 2, ">>") != 0)
                         fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not a dictionary", num);
@@ -401,24 +406,7 @@ int mu_writeUpdate(fz_context* ctx, pdf_document* doc, std::int64_t baseSize, in
                 }
                 continue;
             }
-            if (entry->type == 'f') {
-                kinds[num] = 'f';
-                gens[num] = entry->gen;
-                continue;
-            }
-            // An object taken from an object stream has generation 0; its entry's gen field holds
-            // its index in that stream.
-            const int gen = entry->type == 'o' ? 0 : entry->gen;
-            kinds[num] = 'n';
-            gens[num] = static_cast<unsigned short>(gen);
-            offsets[num] = baseSize + fz_tell_output(ctx, out);
             obj = pdf_load_object(ctx, doc, num);
-            char head[48];
-            char* end = std::to_chars(head, head + 20, num).ptr;
-            *end++ = ' ';
-            end = std::to_chars(end, end + 20, gen).ptr;
-            std::memcpy(end, " obj\n", 5);
-            fz_write_data(ctx, out, head, std::size_t(end + 5 - head));
             if (pdf_obj_num_is_stream(ctx, doc, num)) {
                 // A stream made in memory is written from its own buffer, not from a copy.
                 data = entry->stm_buf ? fz_keep_buffer(ctx, entry->stm_buf) : pdf_load_raw_stream_number(ctx, doc, num);
@@ -849,7 +837,7 @@ int mu_putPendingObject(fz_context* ctx, pdf_document* doc, int number, const Do
 
 } // namespace
 
-bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message)
+bool putPendingAnnotations(fz_context* ctx, DocCore& core, char* message)
 {
     bool ok = true;
     for (const auto& [number, pending] : core.pendingObjects)
@@ -1138,7 +1126,7 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
         ~PendingInk()
         {
             if ((!core.pendingInkLists.empty() || !core.pendingObjects.empty())
-                && !pdf::putPendingInkLists(ctx, core, nullptr))
+                && !pdf::putPendingAnnotations(ctx, core, nullptr))
                 qCWarning(pdfWriteLog, "new annotations could not be put into the document");
         }
     } pendingInk { ctx, core };
@@ -1159,7 +1147,7 @@ bool PDFDocument::write(const std::filesystem::path& path, QString* error)
     else if (core.fd >= 0 && d.incrementalSafe && !d.prefersFullRewrite && mu_canAppendUpdate(ctx, core.doc))
         mode = PDFWriteMode::incremental;
     // Only an update prints pending ink lists; MuPDF's own writer needs them in their dictionaries.
-    if (mode != PDFWriteMode::incremental && !pdf::putPendingInkLists(ctx, core, message))
+    if (mode != PDFWriteMode::incremental && !pdf::putPendingAnnotations(ctx, core, message))
         return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
 
     fz_buffer* update = nullptr;

@@ -12,6 +12,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -35,7 +37,7 @@ struct DocCore {
     // Ink lists of annotation dictionaries stored during a write, by object number: an update
     // prints their text into their dictionaries as it is, without making a MuPDF object for every
     // coordinate. They live only while a write runs: before it returns they are either in the file
-    // that replaced the document or put into their dictionaries (putPendingInkLists).
+    // that replaced the document or put into their dictionaries (putPendingAnnotations).
     struct InkList {
         std::string text; // "[[x y ...] ...]"
         std::vector<float> points; // the same coordinates, path after path
@@ -45,7 +47,7 @@ struct DocCore {
     // New annotations stored during a write, as the text of their objects by object number (the
     // annotation's dictionary with its ink list, its appearance form): an update prints them as they
     // are, without making them MuPDF objects first. Their numbers are taken in the document. They
-    // live as the pending ink lists do; putPendingInkLists makes them objects of the document.
+    // live as the pending ink lists do; putPendingAnnotations makes them objects of the document.
     struct PendingObject {
         std::string dict; // "<<...>>", a stream's without its Length
         QByteArray stream; // a stream's data
@@ -62,10 +64,23 @@ struct DocCore {
     bool fileUnchanged() const;
 };
 
+// A real as an update prints it: the shortest fixed form that reads back as the same float (MuPDF's
+// own printer takes several times as long); 0 for one that is not finite.
+inline void appendReal(std::string& text, float value)
+{
+    char buffer[64];
+    const auto [end, ec]
+        = std::to_chars(buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0f, std::chars_format::fixed);
+    if (ec == std::errc())
+        text.append(buffer, end);
+    else
+        text += '0';
+}
+
 // Makes the pending objects of core objects of its document, puts the pending ink lists into their
 // dictionaries and forgets both; false when one could not be put (out of memory), message then
 // says why.
-bool putPendingInkLists(fz_context* ctx, DocCore& core, char* message);
+bool putPendingAnnotations(fz_context* ctx, DocCore& core, char* message);
 
 // A document read from fd (pread at any offset, so the same descriptor serves several documents).
 // Null when it is not a readable PDF.

@@ -1253,28 +1253,16 @@ QImage pictureFromRaw(fz_pixmap* color, fz_pixmap* mask)
     return image;
 }
 
-// A real as an update prints it: the shortest fixed form that reads back as the same float.
-void appendReal(std::string& text, float value)
-{
-    char buffer[64];
-    const auto [end, ec]
-        = std::to_chars(buffer, buffer + sizeof buffer, std::isfinite(value) ? value : 0.0f, std::chars_format::fixed);
-    if (ec == std::errc())
-        text.append(buffer, end);
-    else
-        text += '0';
-}
-
 void appendRect(std::string& text, const fz_rect& r)
 {
     text += '[';
-    appendReal(text, r.x0);
+    pdf::appendReal(text, r.x0);
     text += ' ';
-    appendReal(text, r.y0);
+    pdf::appendReal(text, r.y0);
     text += ' ';
-    appendReal(text, r.x1);
+    pdf::appendReal(text, r.x1);
     text += ' ';
-    appendReal(text, r.y1);
+    pdf::appendReal(text, r.y1);
     text += ']';
 }
 
@@ -1305,14 +1293,14 @@ void printAnnotation(pdf::DocCore& core, AnnotationData& data, int number, int f
         for (int k = 0; k < 3; ++k) {
             if (k > 0)
                 dict += ' ';
-            appendReal(dict, spec.color[k]);
+            pdf::appendReal(dict, spec.color[k]);
         }
     }
     dict += "] /CA ";
-    appendReal(dict, spec.opacity);
+    pdf::appendReal(dict, spec.opacity);
     if (spec.hasBorder) {
         dict += " /BS <</W ";
-        appendReal(dict, spec.border);
+        pdf::appendReal(dict, spec.border);
         dict += " /S /S>>";
     }
     if (spec.hasInset) {
@@ -1320,7 +1308,7 @@ void printAnnotation(pdf::DocCore& core, AnnotationData& data, int number, int f
         for (int k = 0; k < 4; ++k) {
             if (k > 0)
                 dict += ' ';
-            appendReal(dict, spec.inset[k]);
+            pdf::appendReal(dict, spec.inset[k]);
         }
         dict += ']';
     }
@@ -1335,9 +1323,9 @@ void printAnnotation(pdf::DocCore& core, AnnotationData& data, int number, int f
     formDict += " /Resources <<";
     if (spec.opacity < 1 || spec.multiply) {
         formDict += "/ExtGState <</GS0 <</CA ";
-        appendReal(formDict, spec.opacity);
+        pdf::appendReal(formDict, spec.opacity);
         formDict += " /ca ";
-        appendReal(formDict, spec.opacity);
+        pdf::appendReal(formDict, spec.opacity);
         if (spec.multiply)
             formDict += " /BM /Multiply";
         formDict += ">>>>";
@@ -1424,6 +1412,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
     if (!edited.empty() && !d.allowsCommenting)
         return fail(QStringLiteral("the document does not allow annotations to be changed"));
     char message[messageSize] = {};
+    const bool printsUpdate = core.fd >= 0 && d.incrementalSafe && !d.prefersFullRewrite;
     for (PDFPage::Impl* page : edited) {
         // The page's rotation, read here while the lock is held when it is not known yet (from the
         // page object the annotations were read from: looking the page up by its index would walk
@@ -1467,8 +1456,9 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 kept.push_back(file->number);
             }
             fillSpec(*written[i], data[i], rotation);
-            // A new stroke is printed straight into the update.
-            spec.printed = !file && spec.subtype == subtypeInk && !spec.picture;
+            // A new stroke is printed straight into the update (when one is to follow: MuPDF's own
+            // writer would have its text read back first).
+            spec.printed = printsUpdate && !file && spec.subtype == subtypeInk && !spec.picture;
         }
         std::sort(kept.begin(), kept.end());
         std::vector<AnnotationSpec> specs;
