@@ -18,8 +18,10 @@
 // BM_ChooserPictures_mainThread/R: the same 50 pictures drawn one after another on the calling
 //   thread: the processor time the pictures cost in all.
 // BM_SaveWithSignature/S and BM_SaveWithHighlight: a 1000-page document opened from a fresh copy,
-//   then a signature placed on page 1 (its picture made at S pixels a point, the annotation added)
-//   or one highlight added, and the document written over its file (an incremental update, synced).
+//   then a signature placed on page 1 (the annotation made and added: the document receives the
+//   drawing's lines) or one highlight added, and the document written over its file (an incremental
+//   update, synced). A placed signature's picture is drawn when it is first shown; picture_ms: that
+//   picture at S pixels a point (the screen's scale), timed apart.
 //   a_text1000.pdf when SHEAF_BENCH_FIXTURES names it, otherwise a generated 1000-page text
 //   document (counter fixture = 1 or 0); cpu_ms: the processor time of the edit and the write.
 
@@ -257,7 +259,7 @@ std::string thousandPages(bool* isFixture)
     return *isFixture ? fixture : generatedDocument();
 }
 
-template <typename Edit> void saveAfter(benchmark::State& state, Edit edit)
+template <typename Edit, typename Shown = void (*)()> void saveAfter(benchmark::State& state, Edit edit, Shown shown = [] {})
 {
     bool isFixture = false;
     const std::string source = thousandPages(&isFixture);
@@ -281,6 +283,7 @@ template <typename Edit> void saveAfter(benchmark::State& state, Edit edit)
             state.SkipWithError("write failed");
         cpu += threadCpuMs() - start;
         state.PauseTiming();
+        shown();
         doc.reset();
         state.ResumeTiming();
     }
@@ -288,19 +291,32 @@ template <typename Edit> void saveAfter(benchmark::State& state, Edit edit)
     state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
-// state.range(0): pixels a point of the placed picture (4 is what the application places with).
+// state.range(0): pixels a point of the placed picture (the main screen's: 1, or 2 on a dense one).
 void BM_SaveWithSignature(benchmark::State& state)
 {
     const Signature signature { makeSignatureId(), signatureDrawing(7) };
     const double scale = double(state.range(0));
-    saveAfter(state, [&](PDFPage& page) {
-        const QRectF bounds = signaturePlacementBounds(page, PDFDisplayBox::cropBox, signature.drawing.bounds().size());
-        auto annotation = makeSignatureAnnotation(signature, bounds, scale);
-        annotation->setSelected(false);
-        page.addAnnotation(annotation);
-    });
+    std::shared_ptr<PDFImageAnnotation> annotation;
+    double pictureMs = 0;
+    saveAfter(
+        state,
+        [&](PDFPage& page) {
+            const QRectF bounds
+                = signaturePlacementBounds(page, PDFDisplayBox::cropBox, signature.drawing.bounds().size());
+            annotation = makeSignatureAnnotation(signature, bounds, scale);
+            annotation->setSelected(false);
+            page.addAnnotation(annotation);
+        },
+        [&] {
+            // What showing it costs, apart from the save: its picture.
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(annotation->image());
+            pictureMs += double(timer.nsecsElapsed()) / 1e6;
+        });
+    state.counters["picture_ms"] = pictureMs / double(state.iterations());
 }
-BENCHMARK(BM_SaveWithSignature)->Arg(int(placedSignatureScale))->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveWithSignature)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SaveWithHighlight(benchmark::State& state)
 {

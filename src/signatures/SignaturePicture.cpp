@@ -1,20 +1,35 @@
 #include "signatures/SignaturePicture.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <cmath>
 
 namespace sheaf {
 
-QImage signaturePicture(const Drawing& drawing, double scale)
+namespace {
+
+// scale, lowered as far as needed for the drawing's picture to stay within its largest; 0 for an
+// empty drawing or a scale that is no positive number.
+double pictureScale(const Drawing& drawing, double scale)
 {
     const QRectF bounds = drawing.bounds();
     if (bounds.isEmpty() || !(scale > 0) || !std::isfinite(scale))
-        return {};
+        return 0;
     const double pixels = bounds.width() * bounds.height() * scale * scale;
     const double limit = double(Drawing::maxImagePixels) * 0.9;
     if (pixels > limit)
         scale *= std::sqrt(limit / pixels);
-    return drawing.image(bounds, scale);
+    return scale;
+}
+
+} // namespace
+
+QImage signaturePicture(const Drawing& drawing, double scale)
+{
+    scale = pictureScale(drawing, scale);
+    return scale > 0 ? drawing.image(drawing.bounds(), scale) : QImage();
 }
 
 QImage signaturePicture(const Drawing& drawing, const QSizeF& box, double pixelRatio)
@@ -29,10 +44,19 @@ QImage signaturePicture(const Drawing& drawing, const QSizeF& box, double pixelR
     return picture;
 }
 
+double mainScreenScale()
+{
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        ? QGuiApplication::primaryScreen()
+        : nullptr;
+    return screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+}
+
 std::shared_ptr<PDFImageAnnotation> makeSignatureAnnotation(
     const Signature& signature, const QRectF& bounds, double scale)
 {
-    return std::make_shared<PDFImageAnnotation>(signaturePicture(signature.drawing, scale), bounds);
+    return std::make_shared<PDFImageAnnotation>(
+        std::make_shared<const Drawing>(signature.drawing), pictureScale(signature.drawing, scale), bounds);
 }
 
 } // namespace sheaf

@@ -13,9 +13,10 @@
 
 namespace sheaf {
 
-// Pixels a point of the picture a placed signature carries into the document: sharp when the
-// page is zoomed in or printed.
-inline constexpr double placedSignatureScale = 4.0;
+// Pixels a point of the main screen (1 without one): the scale of a placed signature's picture.
+// The picture is only what the screen shows while the document is open; the document receives the
+// drawing's lines.
+double mainScreenScale();
 
 // The drawing rendered over its own bounds, scale pixels a drawing unit, on a transparent
 // background in the light appearance. The scale is lowered as far as needed to stay within the
@@ -27,8 +28,10 @@ QImage signaturePicture(const Drawing& drawing, double scale);
 // that its size in points is the fitted size. A null image for an empty drawing or an empty box.
 QImage signaturePicture(const Drawing& drawing, const QSizeF& box, double pixelRatio);
 
-// A new, selected picture annotation showing the signature over bounds (page points).
+// A new, selected picture annotation showing the signature over bounds (page points), its picture
+// drawn at scale pixels a drawing unit (as signaturePicture draws it) when it is first shown. It
+// carries the drawing, so that a write stores its lines.
 std::shared_ptr<PDFImageAnnotation> makeSignatureAnnotation(
-    const Signature& signature, const QRectF& bounds, double scale = placedSignatureScale);
+    const Signature& signature, const QRectF& bounds, double scale = mainScreenScale());
 
 } // namespace sheaf

@@ -95,6 +95,31 @@ bool samePicture(const QImage& a, const QImage& b)
     return true;
 }
 
+// Whether two pictures of the same drawing, drawn by different rasterizers, show the same: the same
+// size, and their samples apart by little on average and by much only along the edges of lines.
+bool alikePictures(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size() || x.isNull())
+        return false;
+    double sum = 0;
+    qint64 far = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d = std::max({ std::abs(qAlpha(p[col]) - qAlpha(q[col])), std::abs(qRed(p[col]) - qRed(q[col])),
+                std::abs(qGreen(p[col]) - qGreen(q[col])), std::abs(qBlue(p[col]) - qBlue(q[col])) });
+            sum += d;
+            far += d > 96;
+        }
+    }
+    const double pixels = double(x.width()) * x.height();
+    qDebug("pictures apart by %.3f on average, %.4f of the pixels by more than 96", sum / pixels, double(far) / pixels);
+    return sum / pixels < 3 && double(far) / pixels < 0.01;
+}
+
 // The L shows upright over shown (the page as seen, one pixel a point): ink fills the box, the
 // left bar and the bottom bar are there, and the upper right is empty.
 void checkUprightL(const QImage& image, const QRectF& shown, const char* reader)
@@ -147,7 +172,7 @@ private slots:
         Drawing drawing;
         drawing.append(penStroke({ { 7.5, 7.5 }, { 192.5, 72.5 } }));
         QCOMPARE(drawing.bounds().size(), QSizeF(200, 80));
-        auto annotation = makeSignatureAnnotation(Signature { makeSignatureId(), drawing }, bounds);
+        auto annotation = makeSignatureAnnotation(Signature { makeSignatureId(), drawing }, bounds, 4);
         page->addAnnotation(annotation);
         QVERIFY(annotation->isSelected());
         QCOMPARE(annotation->image().size(), QSize(800, 320));
@@ -326,8 +351,9 @@ private slots:
         const auto before = stdfs::file_size(path);
         QVERIFY2(doc->write(path, &error), qPrintable(error));
         QVERIFY(qpdfCheck(path));
-        // The picture (860 x 460 pixels) goes in deflated: far less than its bare samples.
-        QVERIFY2(stdfs::file_size(path) - before < 100'000, qPrintable(QString::number(stdfs::file_size(path) - before)));
+        // The drawing goes in as its lines: no picture, a few hundred bytes.
+        QVERIFY2(stdfs::file_size(path) - before < 3'000, qPrintable(QString::number(stdfs::file_size(path) - before)));
+        QVERIFY(!readFile(path).contains("/Image"));
         QTemporaryDir scratch;
         const QImage poppler = popplerRender(path, 1, scratch, true);
         QCOMPARE(QSizeF(poppler.size()), QSizeF(page->width(), page->height()));
@@ -345,8 +371,9 @@ private slots:
         QVERIFY(std::abs(picture->bounds().x() - bounds.x()) < 1e-3 && std::abs(picture->bounds().y() - bounds.y()) < 1e-3
             && std::abs(picture->bounds().width() - bounds.width()) < 1e-3
             && std::abs(picture->bounds().height() - bounds.height()) < 1e-3);
-        QCOMPARE(picture->image().size(), annotation->image().size());
-        QVERIFY(samePicture(picture->image(), annotation->image()));
+        // Its picture is drawn from the lines, two pixels a point: the drawing's own picture.
+        QCOMPARE(picture->image().size(), QSize(430, 230));
+        QVERIFY(alikePictures(picture->image(), signaturePicture(signature.drawing, 2.0)));
         checkUprightL(reopened->renderPage(0, 1.0), shown, "Sheaf reopened");
 
         reopened->page(0)->removeAnnotation(picture);
@@ -354,6 +381,76 @@ private slots:
         QVERIFY(qpdfCheck(path));
         QCOMPARE(inkBox(popplerRender(path, 1, scratch, true)), QRect());
         QVERIFY(PDFDocument::open(path)->page(0)->annotations().empty());
+    }
+
+    // Every ink that draws as a plain line goes in as lines and shows in every reader as Sheaf drew
+    // it: an opaque and a translucent pen (crossing itself), a marker, a marker's square dot and a
+    // pen's round dot, on a turned page. A pencil, whose grain no line shows, goes in as its picture.
+    void linesOfEveryInk_data()
+    {
+        QTest::addColumn<bool>("pencil");
+        QTest::newRow("pen and marker") << false;
+        QTest::newRow("with a pencil") << true;
+    }
+    void linesOfEveryInk()
+    {
+        QFETCH(bool, pencil);
+        auto stroke = [](InkType type, QColor color, double width, std::vector<QPointF> points) {
+            Stroke s = penStroke(points, width);
+            s.ink = Ink { type, color };
+            return s;
+        };
+        Drawing drawing;
+        drawing.append(stroke(InkType::pen, Qt::black, 6, { { 10, 10 }, { 60, 90 }, { 110, 10 }, { 160, 90 } }));
+        drawing.append(stroke(InkType::pen, QColor(0, 0, 255, 128), 10,
+            { { 20, 50 }, { 180, 50 }, { 150, 20 }, { 120, 80 }, { 100, 20 } }));
+        drawing.append(stroke(InkType::marker, QColor(255, 200, 0), 12, { { 10, 70 }, { 190, 75 } }));
+        drawing.append(stroke(InkType::marker, QColor(255, 0, 0), 12, { { 150, 85 }, { 150, 85 } }));
+        drawing.append(stroke(InkType::pen, QColor(0, 128, 0), 10, { { 30, 85 } }));
+        if (pencil)
+            drawing.append(stroke(InkType::pencil, Qt::darkGray, 8, { { 20, 20 }, { 190, 30 } }));
+        const Signature signature { makeSignatureId(), drawing };
+
+        const stdfs::path path = writeDocument("inks.pdf", pageDocument("0 0 612 792", "", 90));
+        auto doc = PDFDocument::open(path);
+        PDFPage* page = doc->page(0);
+        const QRectF bounds = signaturePlacementBounds(*page, PDFDisplayBox::cropBox, drawing.bounds().size());
+        const QRect shown = page->transformForBox(PDFDisplayBox::cropBox).mapRect(bounds).toAlignedRect();
+        auto annotation = makeSignatureAnnotation(signature, bounds, 2.0);
+        annotation->setSelected(false);
+        page->addAnnotation(annotation);
+        const QImage sheaf = doc->renderPage(0, 2.0).copy(QRect(shown.topLeft() * 2, shown.size() * 2));
+        QString error;
+        QVERIFY2(doc->write(path, &error), qPrintable(error));
+        QVERIFY(qpdfCheck(path));
+        QCOMPARE(readFile(path).contains("/Image"), pencil);
+
+        QTemporaryDir scratch;
+        const QImage poppler = popplerRender(path, 1, scratch, true);
+        auto reopened = PDFDocument::open(path);
+        const QImage mupdf = fromPixels(reopened->renderPagePixels(0, 1.0));
+        const QImage sheafShown = sheaf.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (pencil) {
+            // A turned picture Poppler places and samples its own way: the dark ink lands within
+            // a pixel of where Sheaf draws it. Lines it draws as Sheaf does.
+            const QRect a = inkBox(poppler.copy(shown));
+            const QRect b = inkBox(sheafShown);
+            QVERIFY2(!b.isEmpty() && std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
+                    && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1,
+                qPrintable(QStringLiteral("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
+        } else {
+            QVERIFY(alikePictures(poppler.copy(shown), sheafShown));
+        }
+        QVERIFY(alikePictures(mupdf.copy(shown), sheafShown));
+
+        const auto& annotations = reopened->page(0)->annotations();
+        QCOMPARE(annotations.size(), std::size_t(1));
+        auto picture = std::dynamic_pointer_cast<PDFImageAnnotation>(annotations[0]);
+        QVERIFY(picture);
+        if (pencil)
+            QVERIFY(samePicture(picture->image(), annotation->image()));
+        else
+            QVERIFY(alikePictures(picture->image(), signaturePicture(drawing, 2.0)));
     }
 
     // A signature placed by an earlier version of Sheaf (its picture's full colour plane under a

@@ -657,4 +657,27 @@ QImage Drawing::image(const QRectF& rect, double scale) const
     return picture;
 }
 
+std::optional<LineStyle> Drawing::lineStyle(const Ink& ink, double width)
+{
+    switch (ink.type) {
+    case InkType::pen:
+        return LineStyle { ink.color, width, true };
+    case InkType::marker: {
+        QColor color = ink.color;
+        color.setAlphaF(float(color.alphaF() * markerAlpha));
+        return LineStyle { color, width, false };
+    }
+    case InkType::pencil:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool Drawing::drawsAsLines() const
+{
+    return std::all_of(m_strokes.begin(), m_strokes.end(), [](const Stroke& stroke) {
+        return stroke.points.empty() || !stroke.isWellFormed() || lineStyle(stroke.ink, stroke.width).has_value();
+    });
+}
+
 } // namespace sheaf

@@ -78,6 +78,17 @@ struct Stroke {
     friend bool operator==(const Stroke& a, const Stroke& b) = default;
 };
 
+// How a stroke looks as a plain vector line (a path stroked in one colour, as a PDF page draws
+// it): what image() shows, without the raster. A stroke whose points all coincide is a dot: a disc
+// of the width when the ends are round, a square of the width otherwise.
+struct LineStyle {
+    // The colour with the ink's strength in its alpha.
+    QColor color;
+    double width = 1.0;
+    // Round ends and corners (pen); otherwise flat ends and bevelled corners (marker).
+    bool round = true;
+};
+
 class Drawing {
 public:
     // At most this many strokes, and this many points over all strokes, in a drawing.
@@ -116,6 +127,12 @@ public:
     // is not a positive finite number, or the image would exceed maxImagePixels.
     QImage image(const QRectF& rect, double scale) const;
     static constexpr qsizetype maxImagePixels = qsizetype(1) << 25;
+
+    // The plain line a stroke of ink is drawn as; none for a pencil, whose grain no plain line
+    // shows.
+    static std::optional<LineStyle> lineStyle(const Ink& ink, double width);
+    // Every stroke that image() draws (well formed, with points) has a line style.
+    bool drawsAsLines() const;
 
     friend bool operator==(const Drawing& a, const Drawing& b) = default;
 

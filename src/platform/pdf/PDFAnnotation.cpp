@@ -198,6 +198,22 @@ PDFImageAnnotation::PDFImageAnnotation(const QImage& image, const QRectF& bounds
     , m_originalBounds(bounds)
 { }
 
+PDFImageAnnotation::PDFImageAnnotation(std::shared_ptr<const Drawing> drawing, double scale, const QRectF& bounds)
+    : PDFAnnotation(bounds, PDFAnnotationSubtype::ink)
+    , m_drawing(std::move(drawing))
+    , m_pictureScale(m_drawing ? scale : 0)
+    , m_originalBounds(bounds)
+{ }
+
+QImage PDFImageAnnotation::image() const
+{
+    if (m_pictureScale > 0) {
+        m_image = m_drawing->image(m_drawing->bounds(), m_pictureScale);
+        m_pictureScale = 0;
+    }
+    return m_image;
+}
+
 void PDFImageAnnotation::setSelected(bool selected)
 {
     m_selected = selected;
@@ -232,12 +248,13 @@ void PDFImageAnnotation::draw(QPainter& painter, PDFDisplayBox box) const
 {
     PDFAnnotation::draw(painter, box);
     const QRectF b = bounds();
-    if (!m_image.isNull() && !b.isEmpty()) {
+    const QImage picture = b.isEmpty() ? QImage() : image();
+    if (!picture.isNull()) {
         painter.save();
-        const QTransform unit = QTransform::fromScale(1.0 / m_image.width(), 1.0 / m_image.height());
+        const QTransform unit = QTransform::fromScale(1.0 / picture.width(), 1.0 / picture.height());
         painter.setWorldTransform(unit * uprightPictureTransform(b, page() ? page()->rotation() : 0), true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QPointF(0, 0), m_image);
+        painter.drawImage(QPointF(0, 0), picture);
         painter.restore();
     }
     if (m_selected) {

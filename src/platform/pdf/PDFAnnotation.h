@@ -10,6 +10,8 @@
 // annotation only changes its bounds. Main thread only: the renderer draws from a snapshot made on
 // the main thread (PDFAnnotationLayer).
 
+#include "platform/drawing/Drawing.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLatin1String>
@@ -141,11 +143,21 @@ QTransform uprightPictureTransform(const QRectF& bounds, int rotation);
 // appearance is the picture, stretched over its bounds and turned against its page's rotation, so
 // that it shows upright however the page is turned. While it is selected (being placed) a frame
 // is drawn around it and size changes keep its centre.
+//
+// A picture made from a drawing may carry that drawing (the drawing's bounds are the picture's
+// area). When every stroke of it draws as a plain line, the document receives the drawing's lines
+// instead of the picture's pixels: sharp at every scale, and a fraction of the bytes. Read back,
+// such an annotation is a picture again, drawn from what the document shows.
 class PDFImageAnnotation : public PDFAnnotation {
 public:
     PDFImageAnnotation(const QImage& image, const QRectF& bounds);
+    // The picture of drawing over its bounds, scale pixels a drawing unit, drawn when it is first
+    // asked for (shown, or written as pixels): a write that stores the lines never draws it.
+    PDFImageAnnotation(std::shared_ptr<const Drawing> drawing, double scale, const QRectF& bounds);
 
-    QImage image() const { return m_image; }
+    QImage image() const;
+    // The drawing the picture shows, if it was made from one.
+    const std::shared_ptr<const Drawing>& drawing() const { return m_drawing; }
     QRectF originalBounds() const { return m_originalBounds; }
 
     bool isSelected() const { return m_selected; }
@@ -162,7 +174,9 @@ public:
     static QColor frameColor();
 
 private:
-    QImage m_image;
+    mutable QImage m_image;
+    std::shared_ptr<const Drawing> m_drawing;
+    mutable double m_pictureScale = 0; // of a picture not drawn yet
     QRectF m_originalBounds;
     bool m_selected = true;
     std::optional<QSizeF> m_size;

@@ -36,6 +36,9 @@ enum Subtype { subtypeInk, subtypeHighlight, subtypeUnderline, subtypeStrikeOut,
 constexpr int maxAnnotationsPerPage = 20000;
 constexpr std::size_t maxInkPoints = 4u << 20;
 constexpr std::int64_t maxPicturePixels = 16 << 20;
+// Pixels a point of the picture of an annotation read back from its appearance (a signature
+// written as lines): sharp on a screen of two pixels a point.
+constexpr double drawnPictureScale = 2.0;
 // What an annotation of the four subtypes may hold to be loaded: coordinates (ink points,
 // quadrilaterals) finite and within maxCoordinate page points, a rectangle within that and the
 // room a stroke's width takes, a line width up to maxLineWidth, at most maxPointsPerInk ink points.
@@ -77,6 +80,9 @@ struct RawAnnotation {
     int quadCount = 0;
     fz_pixmap* picture = nullptr;
     fz_pixmap* pictureMask = nullptr;
+    // An ink annotation without paths or a picture of one image whose appearance is drawn into a
+    // picture (mu_drawAppearances): a signature written as lines.
+    int drawsAppearance = 0;
 };
 
 struct RawAnnotations {
@@ -279,8 +285,11 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageN
                 }
                 if (raw.pathCount == 0)
                     mu_loadPicture(ctx, doc, ref, &raw);
+                if (raw.pathCount == 0 && !raw.picture)
+                    raw.drawsAppearance = pdf_is_stream(
+                        ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(AP)), PDF_NAME(N)));
                 // Without ink and without a picture there is nothing of ours to show or edit.
-                if (!usable || (raw.pathCount == 0 && !raw.picture)) {
+                if (!usable || (raw.pathCount == 0 && !raw.picture && !raw.drawsAppearance)) {
                     out->points.resize(pointsBefore);
                     out->pathLengths.resize(pathsBefore);
                     fz_drop_pixmap(ctx, raw.picture);
@@ -311,6 +320,85 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageN
     {
         fz_free(ctx, seen);
         pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        rc = -1;
+    }
+    return rc;
+}
+
+// Draws the appearances of annotations numbers[0..count) of page `index` as the page shows them
+// (turned with it), each over areas[i] (page points) at scale pixels a point (less for an area
+// whose picture would exceed maxPicturePixels), into out[i]: premultiplied RGB with alpha, null
+// for an annotation the page does not have or that could not be drawn. 0 on success.
+int mu_drawAppearances(fz_context* ctx, pdf_document* doc, int index, const int* numbers, const fz_rect* areas,
+    int count, float scale, fz_pixmap** out)
+{
+    pdf_page* page = nullptr;
+    pdf_annot* annot = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    int rc = 0;
+    fz_var(page);
+    fz_var(annot);
+    fz_var(pixmap);
+    fz_var(device);
+    fz_var(rc);
+    for (int i = 0; i < count; ++i)
+        out[i] = nullptr;
+    fz_try(ctx)
+    {
+        page = pdf_load_page(ctx, doc, index);
+        fz_matrix pageCtm;
+        pdf_page_transform(ctx, page, nullptr, &pageCtm);
+        for (annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
+            const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+            const int* found = std::find(numbers, numbers + count, number);
+            if (number <= 0 || found == numbers + count || out[found - numbers])
+                continue;
+            const int i = int(found - numbers);
+            // The area as the page shows it (MuPDF's page space: turned, y downwards).
+            const fz_rect shown = fz_transform_rect(areas[i], pageCtm);
+            const double width = double(shown.x1) - shown.x0;
+            const double height = double(shown.y1) - shown.y0;
+            if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height))
+                continue;
+            double s = scale;
+            if (width * height * s * s > double(maxPicturePixels))
+                s = std::sqrt(double(maxPicturePixels) / (width * height));
+            const int w = int(std::clamp(std::ceil(width * s - 1e-6), 1.0, double(maxPicturePixels)));
+            const int h = int(std::clamp(std::ceil(height * s - 1e-6), 1.0, double(maxPicturePixels)));
+            if (std::int64_t(w) * h > maxPicturePixels)
+                continue;
+            pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1);
+            fz_clear_pixmap(ctx, pixmap);
+            const fz_matrix ctm
+                = fz_concat(fz_translate(-shown.x0, -shown.y0), fz_scale(float(w / width), float(h / height)));
+            device = fz_new_draw_device(ctx, ctm, pixmap);
+            fz_try(ctx)
+            {
+                pdf_run_annot(ctx, annot, device, fz_identity, nullptr);
+                fz_close_device(ctx, device);
+                out[i] = pixmap;
+                pixmap = nullptr;
+            }
+            fz_always(ctx)
+            {
+                fz_drop_device(ctx, device);
+                device = nullptr;
+                fz_drop_pixmap(ctx, pixmap);
+                pixmap = nullptr;
+            }
+            fz_catch(ctx)
+            {
+                // This one cannot be drawn; the others may.
+            }
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_page(ctx, page ? &page->super : nullptr);
     }
     fz_catch(ctx)
     {
@@ -352,6 +440,9 @@ struct AnnotationSpec {
     int pictureWidth = 0;
     int pictureHeight = 0;
     int pictureStride = 0;
+    // The strengths of the appearance's translucent lines: its ExtGState /A0, /A1, ... (CA and ca).
+    const float* strokeOpacities = nullptr;
+    int strokeOpacityCount = 0;
 };
 
 // Whether number is among numbers (sorted).
@@ -644,13 +735,21 @@ pdf_obj* mu_annotationDict(
         pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
         pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), spec->rect);
         pdf_obj* resources = pdf_dict_put_dict(ctx, form, PDF_NAME(Resources), 2);
-        if (spec->opacity < 1 || spec->multiply) {
-            pdf_obj* states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 1);
-            pdf_obj* state = pdf_dict_puts_dict(ctx, states, "GS0", 3);
-            pdf_dict_put_real(ctx, state, PDF_NAME(CA), spec->opacity);
-            pdf_dict_put_real(ctx, state, PDF_NAME(ca), spec->opacity);
-            if (spec->multiply)
-                pdf_dict_put(ctx, state, PDF_NAME(BM), PDF_NAME(Multiply));
+        if (spec->opacity < 1 || spec->multiply || spec->strokeOpacityCount > 0) {
+            pdf_obj* states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 1 + spec->strokeOpacityCount);
+            if (spec->opacity < 1 || spec->multiply) {
+                pdf_obj* state = pdf_dict_puts_dict(ctx, states, "GS0", 3);
+                pdf_dict_put_real(ctx, state, PDF_NAME(CA), spec->opacity);
+                pdf_dict_put_real(ctx, state, PDF_NAME(ca), spec->opacity);
+                if (spec->multiply)
+                    pdf_dict_put(ctx, state, PDF_NAME(BM), PDF_NAME(Multiply));
+            }
+            for (int k = 0; k < spec->strokeOpacityCount; ++k) {
+                const std::string name = "A" + std::to_string(k);
+                pdf_obj* state = pdf_dict_puts_dict(ctx, states, name.c_str(), 2);
+                pdf_dict_put_real(ctx, state, PDF_NAME(CA), spec->strokeOpacities[k]);
+                pdf_dict_put_real(ctx, state, PDF_NAME(ca), spec->strokeOpacities[k]);
+            }
         }
         if (spec->picture) {
             imageRef = mu_addPicture(ctx, doc, spec);
@@ -904,6 +1003,7 @@ struct AnnotationData {
     QByteArray appearance;
     QImage picture;
     std::string text;
+    std::vector<float> opacities; // of a drawing's lines: ExtGState /A0, /A1, ...
 };
 
 // A number as the appearance streams write it (rounded to 4 decimals, no trailing zeros),
@@ -1023,6 +1123,104 @@ int subtypeOfAnnotation(const PDFAnnotation& annotation)
                                              : subtypeStrikeOut;
 }
 
+// The lines of a drawing (every stroke of which draws as a plain line) into data.text as an
+// appearance's operators, the drawing's bounds mapped onto the unit square and that by unitToPage
+// onto the page; the strength of translucent lines goes into data.opacities.
+void appendDrawingLines(AnnotationData& data, const Drawing& drawing, const QTransform& unitToPage)
+{
+    const QRectF area = drawing.bounds();
+    const QTransform t = QTransform::fromTranslate(-area.left(), -area.top())
+        * QTransform::fromScale(1.0 / area.width(), 1.0 / area.height()) * unitToPage;
+    std::string& text = data.text;
+    text.clear();
+    for (const double v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() }) {
+        pdf::appendReal(text, float(v));
+        text += ' ';
+    }
+    text += "cm\n";
+    // The state the lines are drawn in: set only when a line needs another.
+    struct State {
+        QRgb color = 0;
+        double width = -1;
+        int round = -1;
+    };
+    State current;
+    auto appendColor = [&](const QColor& c, const char* op) {
+        appendNumber(text, c.redF());
+        text += ' ';
+        appendNumber(text, c.greenF());
+        text += ' ';
+        appendNumber(text, c.blueF());
+        text += op;
+    };
+    for (const Stroke& stroke : drawing.strokes()) {
+        if (stroke.points.empty() || !stroke.isWellFormed())
+            continue;
+        const std::optional<LineStyle> style = Drawing::lineStyle(stroke.ink, stroke.width);
+        if (!style)
+            continue;
+        const QColor color = style->color.toRgb();
+        const bool translucent = color.alpha() < 255;
+        const State before = current;
+        if (translucent) {
+            // A line of its own strength: in a state of its own, so that it is laid over what is
+            // below it once, however often it crosses itself.
+            const float opacity = float(color.alphaF());
+            auto found = std::find(data.opacities.begin(), data.opacities.end(), opacity);
+            if (found == data.opacities.end())
+                found = data.opacities.insert(data.opacities.end(), opacity);
+            text += "q /A";
+            text += std::to_string(found - data.opacities.begin());
+            text += " gs\n";
+        }
+        const QPointF first = stroke.points.front().location;
+        const bool dot = std::all_of(stroke.points.begin(), stroke.points.end(), [&](const StrokePoint& p) {
+            return p.location.x() == first.x() && p.location.y() == first.y();
+        });
+        const QRgb rgb = color.rgb();
+        if (dot && !style->round) {
+            // A touch without movement: a square of the width.
+            appendColor(color, " rg\n");
+            appendInkCoordinate(text, first.x() - style->width / 2);
+            text += ' ';
+            appendInkCoordinate(text, first.y() - style->width / 2);
+            text += ' ';
+            appendNumber(text, style->width);
+            text += ' ';
+            appendNumber(text, style->width);
+            text += " re f\n";
+        } else {
+            if (current.round != int(style->round)) {
+                text += style->round ? "1 J 1 j\n" : "0 J 2 j\n";
+                current.round = int(style->round);
+            }
+            if (current.width != style->width) {
+                appendNumber(text, style->width);
+                text += " w\n";
+                current.width = style->width;
+            }
+            if (current.color != rgb || translucent) {
+                appendColor(color, " RG\n");
+                current.color = rgb;
+            }
+            // A dot is a line of no length: round ends make it a disc.
+            const std::size_t count = std::max<std::size_t>(stroke.points.size(), 2);
+            for (std::size_t i = 0; i < count; ++i) {
+                const QPointF p = stroke.points[std::min(i, stroke.points.size() - 1)].location;
+                appendInkCoordinate(text, p.x());
+                text += ' ';
+                appendInkCoordinate(text, p.y());
+                text += i == 0 ? " m\n" : " l\n";
+            }
+            text += "S\n";
+        }
+        if (translucent) {
+            text += "Q\n";
+            current = before;
+        }
+    }
+}
+
 // rotation: the rotation of the annotation's page, which a picture is turned against.
 void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotation)
 {
@@ -1048,8 +1246,13 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
 
     if (const auto* picture = dynamic_cast<const PDFImageAnnotation*>(&annotation)) {
         spec.rect = toFzRect(bounds);
-        const QImage image = picture->image();
-        if (!image.isNull() && bounds.width() > 0 && bounds.height() > 0) {
+        const Drawing* drawing = picture->drawing().get();
+        const bool lines = drawing && drawing->drawsAsLines() && !drawing->bounds().isEmpty();
+        const QImage image = lines ? QImage() : picture->image();
+        if (lines && bounds.width() > 0 && bounds.height() > 0) {
+            appendDrawingLines(data, *drawing, uprightPictureTransform(bounds, rotation));
+            ap += QByteArray::fromStdString(data.text);
+        } else if (!image.isNull() && bounds.width() > 0 && bounds.height() > 0) {
             data.picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             spec.picture = data.picture.constBits();
             spec.pictureWidth = data.picture.width();
@@ -1182,6 +1385,8 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         setInset(spec, bounds);
     }
     ap += "Q\n";
+    spec.strokeOpacities = data.opacities.data();
+    spec.strokeOpacityCount = int(data.opacities.size());
     spec.quads = data.quads.data();
     spec.quadCount = int(data.quads.size() / 8);
     spec.appearance = ap.constData();
@@ -1253,6 +1458,16 @@ QImage pictureFromRaw(fz_pixmap* color, fz_pixmap* mask)
     return image;
 }
 
+// A picture drawn by mu_drawAppearances (premultiplied RGB with alpha) as an image.
+QImage pictureFromDrawn(fz_pixmap* pixmap)
+{
+    if (!pixmap || pixmap->n != 4 || !pixmap->alpha || pixmap->w <= 0 || pixmap->h <= 0)
+        return {};
+    const QImage view(pixmap->samples, pixmap->w, pixmap->h, qsizetype(pixmap->stride),
+        QImage::Format_RGBA8888_Premultiplied);
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void appendRect(std::string& text, const fz_rect& r)
 {
     text += '[';
@@ -1321,14 +1536,23 @@ void printAnnotation(pdf::DocCore& core, AnnotationData& data, int number, int f
     std::string formDict = "<</Type /XObject /Subtype /Form /BBox ";
     appendRect(formDict, spec.rect);
     formDict += " /Resources <<";
-    if (spec.opacity < 1 || spec.multiply) {
-        formDict += "/ExtGState <</GS0 <</CA ";
-        pdf::appendReal(formDict, spec.opacity);
-        formDict += " /ca ";
-        pdf::appendReal(formDict, spec.opacity);
-        if (spec.multiply)
-            formDict += " /BM /Multiply";
-        formDict += ">>>>";
+    if (spec.opacity < 1 || spec.multiply || spec.strokeOpacityCount > 0) {
+        formDict += "/ExtGState <<";
+        auto appendState = [&](const char* name, float opacity, bool multiply) {
+            formDict += name;
+            formDict += " <</CA ";
+            pdf::appendReal(formDict, opacity);
+            formDict += " /ca ";
+            pdf::appendReal(formDict, opacity);
+            if (multiply)
+                formDict += " /BM /Multiply";
+            formDict += ">>";
+        };
+        if (spec.opacity < 1 || spec.multiply)
+            appendState("/GS0", spec.opacity, spec.multiply);
+        for (int k = 0; k < spec.strokeOpacityCount; ++k)
+            appendState(("/A" + std::to_string(k)).c_str(), spec.strokeOpacities[k], false);
+        formDict += ">>";
     }
     formDict += ">>>>";
 
@@ -1542,6 +1766,10 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
     }
     if (rc != 0)
         qCDebug(pdfAnnotationLog, "the annotations of page %d could not all be read", d.index);
+    std::vector<QRectF> boundsOf;
+    boundsOf.reserve(raw.items.size());
+    std::vector<int> drawnNumbers;
+    std::vector<fz_rect> drawnAreas;
     for (const RawAnnotation& item : raw.items) {
         QRectF bounds(QPointF(item.rect.x0, item.rect.y0), QPointF(item.rect.x1, item.rect.y1));
         bounds = bounds.normalized();
@@ -1554,10 +1782,37 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
                     QPointF(std::max(bounds.left() + in[0], bounds.right() - in[2]),
                         std::max(bounds.top() + in[3], bounds.bottom() - in[1])));
         }
+        boundsOf.push_back(bounds);
+        if (item.drawsAppearance) {
+            drawnNumbers.push_back(item.number);
+            drawnAreas.push_back(toFzRect(bounds));
+        }
+    }
+    // The pictures of annotations drawn from their appearance (signatures written as lines), over
+    // their bounds as the page shows them.
+    std::vector<fz_pixmap*> drawn(drawnNumbers.size(), nullptr);
+    if (!drawn.empty()) {
+        std::lock_guard lock(core.mutex);
+        mu_drawAppearances(ctx, core.doc, d.index, drawnNumbers.data(), drawnAreas.data(), int(drawn.size()),
+            float(drawnPictureScale), drawn.data());
+    }
+    std::size_t drawnIndex = 0;
+    for (std::size_t itemIndex = 0; itemIndex < raw.items.size(); ++itemIndex) {
+        const RawAnnotation& item = raw.items[itemIndex];
+        const QRectF bounds = boundsOf[itemIndex];
         std::shared_ptr<PDFAnnotation> annotation;
-        const QImage picture = item.picture ? pictureFromRaw(item.picture, item.pictureMask) : QImage();
+        QImage picture = item.picture ? pictureFromRaw(item.picture, item.pictureMask) : QImage();
         mu_dropPixmap(ctx, item.picture);
         mu_dropPixmap(ctx, item.pictureMask);
+        if (item.drawsAppearance) {
+            fz_pixmap* pixmap = drawn[drawnIndex++];
+            if (!pixmap)
+                continue; // left to MuPDF, which draws it with the page
+            picture = pictureFromDrawn(pixmap);
+            mu_dropPixmap(ctx, pixmap);
+            if (picture.isNull())
+                continue;
+        }
         if (!picture.isNull()) {
             auto image = std::make_shared<PDFImageAnnotation>(picture, bounds);
             image->setSelected(false);
