@@ -574,9 +574,19 @@ private slots:
 
     // A damaged file that MuPDF repairs after the annotations were read (page 2's content is not
     // where the cross-references say) then reads the highlight's number from a later copy of it:
-    // the highlight is written as it was read and is shown, not the copy.
+    // the highlight is written as it was read and is shown, not the copy. When the repair also
+    // reads another page tree, whose first page is another object, the annotations go onto that
+    // page: the one the document now shows first, not the object read before, which no page tree
+    // holds any longer.
+    void annotationsReadBeforeARepairWrittenAsRead_data()
+    {
+        QTest::addColumn<bool>("anotherTree");
+        QTest::newRow("same pages") << false;
+        QTest::newRow("another page tree") << true;
+    }
     void annotationsReadBeforeARepairWrittenAsRead()
     {
+        QFETCH(bool, anotherTree);
         QByteArray pdf = "%PDF-1.7\n";
         std::vector<qsizetype> offsets;
         auto add = [&](const QByteArray& object) {
@@ -596,6 +606,9 @@ private slots:
         // A later copy of the highlight, elsewhere on the page, that only a repair reads.
         pdf += "5 0 obj\n<< /Type /Annot /Subtype /Highlight /Rect [300 300 400 320]"
                " /QuadPoints [300 320 400 320 300 300 400 300] /C [1 1 0] /F 4 >>\nendobj\n";
+        if (anotherTree)
+            pdf += "9 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                   "2 0 obj\n<< /Type /Pages /Kids [9 0 R 4 0 R] /Count 2 >>\nendobj\n";
         const qsizetype xref = pdf.size();
         pdf += "xref\n0 8\n0000000000 65535 f\r\n";
         for (qsizetype offset : offsets)

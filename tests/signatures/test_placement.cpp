@@ -116,8 +116,11 @@ bool alikePictures(const QImage& a, const QImage& b)
         }
     }
     const double pixels = double(x.width()) * x.height();
-    qDebug("pictures apart by %.3f on average, %.4f of the pixels by more than 96", sum / pixels, double(far) / pixels);
-    return sum / pixels < 3 && double(far) / pixels < 0.01;
+    const bool alike = sum / pixels < 3 && double(far) / pixels < 0.01;
+    if (!alike)
+        qWarning("pictures apart by %.3f on average, %.4f of the pixels by more than 96", sum / pixels,
+            double(far) / pixels);
+    return alike;
 }
 
 // The L shows upright over shown (the page as seen, one pixel a point): ink fills the box, the
@@ -375,6 +378,29 @@ private slots:
         QCOMPARE(picture->image().size(), QSize(430, 230));
         QVERIFY(alikePictures(picture->image(), signaturePicture(signature.drawing, 2.0)));
         checkUprightL(reopened->renderPage(0, 1.0), shown, "Sheaf reopened");
+
+        // Moved and made smaller there (as the lasso and the size slider do), it goes on as the lines it was: moved
+        // and scaled with it, still no picture in the file.
+        QRectF moved(0, 0, bounds.width() * 0.8, bounds.height() * 0.8);
+        moved.moveCenter(page->boundsForBox(PDFDisplayBox::cropBox).center());
+        picture->setBounds(moved);
+        const QRectF movedShown = page->transformForBox(PDFDisplayBox::cropBox).mapRect(moved);
+        QVERIFY2(reopened->write(path, &error), qPrintable(error));
+        QVERIFY(qpdfCheck(path));
+        QVERIFY(!readFile(path).contains("/Image"));
+        checkUprightL(popplerRender(path, 1, scratch, true), movedShown, "Poppler, moved");
+        reopened = PDFDocument::open(path);
+        checkUprightL(fromPixels(reopened->renderPagePixels(0, 1.0)), movedShown, "MuPDF, moved");
+        // And again, back where it was: mapped from where it is, not from where it was read.
+        picture = std::dynamic_pointer_cast<PDFImageAnnotation>(reopened->page(0)->annotations().at(0));
+        QVERIFY(picture);
+        picture->setBounds(bounds);
+        QVERIFY2(reopened->write(path, &error), qPrintable(error));
+        checkUprightL(popplerRender(path, 1, scratch, true), shown, "Poppler, moved back");
+        reopened = PDFDocument::open(path);
+        picture = std::dynamic_pointer_cast<PDFImageAnnotation>(reopened->page(0)->annotations().at(0));
+        QVERIFY(picture);
+        QVERIFY(alikePictures(picture->image(), signaturePicture(signature.drawing, 2.0)));
 
         reopened->page(0)->removeAnnotation(picture);
         QVERIFY2(reopened->write(path, &error), qPrintable(error));

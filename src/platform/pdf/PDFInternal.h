@@ -144,6 +144,12 @@ struct PDFPage::Impl {
         int number = 0;
         std::weak_ptr<PDFAnnotation> annotation;
         std::uint64_t revision = 0;
+        // A picture read from its appearance (a signature written as lines): that appearance's
+        // form, what maps the form onto the page, and the bounds it was mapped onto. Moved or
+        // sized, the picture is written as this form, mapped onto its new bounds; 0 for none.
+        int form = 0;
+        QTransform formToPage;
+        QRectF formBounds;
     };
     mutable std::vector<FileAnnotation> fileAnnotations;
     // Whether the annotations were read before MuPDF repaired the document's cross-references: a

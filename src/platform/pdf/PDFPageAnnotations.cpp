@@ -83,7 +83,30 @@ struct RawAnnotation {
     // An ink annotation without paths or a picture of one image whose appearance is drawn into a
     // picture (mu_drawAppearances): a signature written as lines.
     int drawsAppearance = 0;
+    // Its appearance's form (0 when it is no object of its own) and what maps the form onto the
+    // annotation's rectangle, as readers draw it.
+    int form = 0;
+    fz_matrix formToPage = fz_identity;
 };
+
+// The form of an annotation's normal appearance into raw->form and what maps it onto raw->rect
+// into raw->formToPage: the form's matrix, then its box so transformed onto the rectangle.
+void mu_readForm(fz_context* ctx, pdf_obj* normal, RawAnnotation* raw)
+{
+    if (!pdf_is_indirect(ctx, normal) || !pdf_is_stream(ctx, normal))
+        return;
+    const fz_matrix matrix = pdf_dict_get_matrix(ctx, normal, PDF_NAME(Matrix));
+    const fz_rect box = fz_transform_rect(pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox)), matrix);
+    const double w = double(box.x1) - box.x0;
+    const double h = double(box.y1) - box.y0;
+    const fz_rect r = raw->rect;
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || !(r.x1 > r.x0 && r.y1 > r.y0))
+        return;
+    const float sx = float((double(r.x1) - r.x0) / w);
+    const float sy = float((double(r.y1) - r.y0) / h);
+    raw->formToPage = fz_concat(matrix, fz_make_matrix(sx, 0, 0, sy, r.x0 - box.x0 * sx, r.y0 - box.y0 * sy));
+    raw->form = pdf_to_num(ctx, normal);
+}
 
 struct RawAnnotations {
     std::vector<RawAnnotation> items;
@@ -285,9 +308,12 @@ int mu_loadAnnotations(fz_context* ctx, pdf_document* doc, int index, int* pageN
                 }
                 if (raw.pathCount == 0)
                     mu_loadPicture(ctx, doc, ref, &raw);
-                if (raw.pathCount == 0 && !raw.picture)
-                    raw.drawsAppearance = pdf_is_stream(
-                        ctx, pdf_dict_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(AP)), PDF_NAME(N)));
+                if (raw.pathCount == 0 && !raw.picture) {
+                    pdf_obj* normal = pdf_dict_get(ctx, pdf_dict_get(ctx, ref, PDF_NAME(AP)), PDF_NAME(N));
+                    raw.drawsAppearance = pdf_is_stream(ctx, normal);
+                    if (raw.drawsAppearance)
+                        mu_readForm(ctx, normal, &raw);
+                }
                 // Without ink and without a picture there is nothing of ours to show or edit.
                 if (!usable || (raw.pathCount == 0 && !raw.picture && !raw.drawsAppearance)) {
                     out->points.resize(pointsBefore);
@@ -443,7 +469,32 @@ struct AnnotationSpec {
     // The strengths of the appearance's translucent lines: its ExtGState /A0, /A1, ... (CA and ca).
     const float* strokeOpacities = nullptr;
     int strokeOpacityCount = 0;
+    // An earlier appearance's form the appearance draws as /Fm0; 0 for none.
+    int form = 0;
 };
+
+// Whether object `number` is a form XObject.
+int mu_isFormObject(fz_context* ctx, pdf_document* doc, int number)
+{
+    pdf_obj* ref = nullptr;
+    int is = 0;
+    fz_var(ref);
+    fz_var(is);
+    fz_try(ctx)
+    {
+        ref = pdf_new_indirect(ctx, doc, number, 0);
+        is = pdf_is_stream(ctx, ref) && pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Subtype)), PDF_NAME(Form));
+    }
+    fz_always(ctx)
+    {
+        pdf_drop_obj(ctx, ref);
+    }
+    fz_catch(ctx)
+    {
+        is = 0;
+    }
+    return is;
+}
 
 // Whether number is among numbers (sorted).
 int containsNumber(const int* numbers, int count, int number)
@@ -755,6 +806,9 @@ pdf_obj* mu_annotationDict(
             imageRef = mu_addPicture(ctx, doc, spec);
             pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
             pdf_dict_puts(ctx, xobjects, "Im0", imageRef);
+        } else if (spec->form > 0) {
+            pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+            pdf_dict_puts_drop(ctx, xobjects, "Fm0", pdf_new_indirect(ctx, doc, spec->form, 0));
         }
         // The appearance goes in as it is: deflating it here would cost more than writing it.
         contents = fz_new_buffer_from_copied_data(
@@ -1004,6 +1058,9 @@ struct AnnotationData {
     QImage picture;
     std::string text;
     std::vector<float> opacities; // of a drawing's lines: ExtGState /A0, /A1, ...
+    // A picture read from its appearance, written as that form (/Fm0) mapped by formToPage.
+    int form = 0;
+    QTransform formToPage;
 };
 
 // A number as the appearance streams write it (rounded to 4 decimals, no trailing zeros),
@@ -1248,8 +1305,16 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         spec.rect = toFzRect(bounds);
         const Drawing* drawing = picture->drawing().get();
         const bool lines = drawing && drawing->drawsAsLines() && !drawing->bounds().isEmpty();
-        const QImage image = lines ? QImage() : picture->image();
-        if (lines && bounds.width() > 0 && bounds.height() > 0) {
+        const QImage image = lines || data.form ? QImage() : picture->image();
+        if (data.form) {
+            spec.form = data.form;
+            const QTransform& t = data.formToPage;
+            for (const double v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() }) {
+                ap += number(v);
+                ap += ' ';
+            }
+            ap += "cm\n/Fm0 Do\n";
+        } else if (lines && bounds.width() > 0 && bounds.height() > 0) {
             appendDrawingLines(data, *drawing, uprightPictureTransform(bounds, rotation));
             ap += QByteArray::fromStdString(data.text);
         } else if (!image.isNull() && bounds.width() > 0 && bounds.height() > 0) {
@@ -1638,6 +1703,12 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
     char message[messageSize] = {};
     const bool printsUpdate = core.fd >= 0 && d.incrementalSafe && !d.prefersFullRewrite;
     for (PDFPage::Impl* page : edited) {
+        // After a repair every annotation of the page is written again as memory holds it, onto
+        // the page the document now has at its index: the repair may have read another page tree,
+        // so that the page object read before is no longer among the pages.
+        const bool repairedSinceRead = page->readBeforeRepair && core.doc->repair_attempted;
+        if (repairedSinceRead)
+            page->objectNumber = 0;
         // The page's rotation, read here while the lock is held when it is not known yet (from the
         // page object the annotations were read from: looking the page up by its index would walk
         // the page tree once for every edited page).
@@ -1657,8 +1728,6 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         }
         std::sort(removed.begin(), removed.end());
         std::vector<int> kept;
-        // After a repair every annotation of the page is written again as memory holds it.
-        const bool repairedSinceRead = page->readBeforeRepair && core.doc->repair_attempted;
         for (std::size_t i = 0; i < written.size(); ++i) {
             AnnotationSpec& spec = data[i].spec;
             const auto found = stored.find(written[i].get());
@@ -1678,6 +1747,19 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
                 && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
                 spec.reuseNumber = file->number;
                 kept.push_back(file->number);
+            }
+            // A picture read from its appearance goes on as that appearance, mapped onto where
+            // it is now, as long as the document surely still has the form.
+            const auto* picture = dynamic_cast<const PDFImageAnnotation*>(written[i].get());
+            if (file && file->form > 0 && picture && !picture->drawing() && !repairedSinceRead
+                && mu_isFormObject(ctx, core.doc, file->form)) {
+                const QRectF now = written[i]->bounds().normalized();
+                const QTransform fromBefore = uprightPictureTransform(file->formBounds, rotation);
+                if (fromBefore.isInvertible() && now.width() > 0 && now.height() > 0) {
+                    data[i].form = file->form;
+                    data[i].formToPage
+                        = file->formToPage * fromBefore.inverted() * uprightPictureTransform(now, rotation);
+                }
             }
             fillSpec(*written[i], data[i], rotation);
             // A new stroke is printed straight into the update (when one is to follow: MuPDF's own
@@ -1706,9 +1788,25 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         }
         if (rc != 0)
             return fail(QStringLiteral("cannot store the annotations: %1").arg(QString::fromUtf8(message)));
-        page->fileAnnotations.clear();
-        for (std::size_t i = 0; i < written.size(); ++i)
-            page->fileAnnotations.push_back({ numbers[i], written[i], written[i]->revision() });
+        std::vector<PDFPage::Impl::FileAnnotation> files;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            PDFPage::Impl::FileAnnotation file;
+            file.number = numbers[i];
+            file.annotation = written[i];
+            file.revision = written[i]->revision();
+            const auto found = stored.find(written[i].get());
+            if (data[i].form) {
+                file.form = data[i].form;
+                file.formToPage = data[i].formToPage;
+                file.formBounds = written[i]->bounds().normalized();
+            } else if (data[i].spec.keepNumber && found != stored.end()) {
+                file.form = found->second->form;
+                file.formToPage = found->second->formToPage;
+                file.formBounds = found->second->formBounds;
+            }
+            files.push_back(file);
+        }
+        page->fileAnnotations = std::move(files);
         page->readBeforeRepair = false;
     }
     return true;
@@ -1850,7 +1948,17 @@ const std::vector<std::shared_ptr<PDFAnnotation>>& PDFPage::annotations() const
         }
         annotation->m_page = const_cast<PDFPage*>(this);
         d.annotations.push_back(annotation);
-        d.fileAnnotations.push_back({ item.number, annotation, annotation->revision() });
+        PDFPage::Impl::FileAnnotation file;
+        file.number = item.number;
+        file.annotation = annotation;
+        file.revision = annotation->revision();
+        if (item.drawsAppearance && item.form > 0) {
+            const fz_matrix& m = item.formToPage;
+            file.form = item.form;
+            file.formToPage = QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+            file.formBounds = bounds;
+        }
+        d.fileAnnotations.push_back(file);
     }
     return d.annotations;
 }
