@@ -379,8 +379,8 @@ private slots:
         QVERIFY(alikePictures(picture->image(), signaturePicture(signature.drawing, 2.0)));
         checkUprightL(reopened->renderPage(0, 1.0), shown, "Sheaf reopened");
 
-        // Moved and made smaller there (as the lasso and the size slider do), it goes on as the lines it was: moved
-        // and scaled with it, still no picture in the file.
+        // Moved there and made smaller, it goes on as the lines it was, moved and scaled with it:
+        // still no picture in the file.
         QRectF moved(0, 0, bounds.width() * 0.8, bounds.height() * 0.8);
         moved.moveCenter(page->boundsForBox(PDFDisplayBox::cropBox).center());
         picture->setBounds(moved);
