@@ -473,47 +473,28 @@ struct AnnotationSpec {
     int form = 0;
 };
 
-// Whether object `number` is a form XObject.
-int mu_isFormObject(fz_context* ctx, pdf_document* doc, int number)
-{
-    pdf_obj* ref = nullptr;
-    int is = 0;
-    fz_var(ref);
-    fz_var(is);
-    fz_try(ctx)
-    {
-        ref = pdf_new_indirect(ctx, doc, number, 0);
-        is = pdf_is_stream(ctx, ref) && pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Subtype)), PDF_NAME(Form));
-    }
-    fz_always(ctx)
-    {
-        pdf_drop_obj(ctx, ref);
-    }
-    fz_catch(ctx)
-    {
-        is = 0;
-    }
-    return is;
-}
-
 // Whether number is among numbers (sorted).
 int containsNumber(const int* numbers, int count, int number)
 {
     return std::binary_search(numbers, numbers + count, number) ? 1 : 0;
 }
 
-// Whether object `number` is still an annotation dictionary of the subtype (a document repaired
-// since it was read may have lost it).
-int mu_isAnnotationObject(fz_context* ctx, pdf_document* doc, int number, int subtype)
+// What object `number` is now (a document repaired since it was read may have lost it): the
+// subtype of an annotation dictionary, formObject for a form XObject, otherwise subtypeOther.
+constexpr int formObject = subtypeOther + 1;
+int mu_objectKind(fz_context* ctx, pdf_document* doc, int number)
 {
     pdf_obj* ref = nullptr;
-    int is = 0;
+    int kind = subtypeOther;
     fz_var(ref);
-    fz_var(is);
+    fz_var(kind);
     fz_try(ctx)
     {
         ref = pdf_new_indirect(ctx, doc, number, 0);
-        is = pdf_is_dict(ctx, ref) && subtypeOf(ctx, ref) == subtype;
+        if (pdf_is_stream(ctx, ref) && pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Subtype)), PDF_NAME(Form)))
+            kind = formObject;
+        else if (pdf_is_dict(ctx, ref))
+            kind = subtypeOf(ctx, ref);
     }
     fz_always(ctx)
     {
@@ -521,9 +502,9 @@ int mu_isAnnotationObject(fz_context* ctx, pdf_document* doc, int number, int su
     }
     fz_catch(ctx)
     {
-        is = 0;
+        kind = subtypeOther;
     }
-    return is;
+    return kind;
 }
 
 // A new stream object of dict (which gains /Filter /FlateDecode) holding data deflated at the
@@ -888,7 +869,7 @@ int mu_storeAnnotations(fz_context* ctx, pdf_document* doc, int index, int* page
                 forms[i] = pdf_create_object(ctx, doc);
                 ref = pdf_new_indirect(ctx, doc, annotation, 0);
             } else if (spec->keepNumber) {
-                // The caller made sure the object is still the annotation (mu_isAnnotationObject).
+                // The caller made sure the object is still the annotation (mu_objectKind).
                 ref = pdf_new_indirect(ctx, doc, spec->keepNumber, 0);
             } else if (spec->reuseNumber) {
                 base = pdf_load_object(ctx, doc, spec->reuseNumber);
@@ -1180,21 +1161,27 @@ int subtypeOfAnnotation(const PDFAnnotation& annotation)
                                              : subtypeStrikeOut;
 }
 
+// A change of the appearance's coordinates (its cm operator), appended.
+void appendTransform(std::string& text, const QTransform& t)
+{
+    for (const double v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() }) {
+        pdf::appendReal(text, float(v));
+        text += ' ';
+    }
+    text += "cm\n";
+}
+
 // The lines of a drawing (every stroke of which draws as a plain line) into data.text as an
 // appearance's operators, the drawing's bounds mapped onto the unit square and that by unitToPage
 // onto the page; the strength of translucent lines goes into data.opacities.
 void appendDrawingLines(AnnotationData& data, const Drawing& drawing, const QTransform& unitToPage)
 {
     const QRectF area = drawing.bounds();
-    const QTransform t = QTransform::fromTranslate(-area.left(), -area.top())
-        * QTransform::fromScale(1.0 / area.width(), 1.0 / area.height()) * unitToPage;
     std::string& text = data.text;
     text.clear();
-    for (const double v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() }) {
-        pdf::appendReal(text, float(v));
-        text += ' ';
-    }
-    text += "cm\n";
+    appendTransform(text,
+        QTransform::fromTranslate(-area.left(), -area.top())
+            * QTransform::fromScale(1.0 / area.width(), 1.0 / area.height()) * unitToPage);
     // The state the lines are drawn in: set only when a line needs another.
     struct State {
         QRgb color = 0;
@@ -1308,12 +1295,10 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         const QImage image = lines || data.form ? QImage() : picture->image();
         if (data.form) {
             spec.form = data.form;
-            const QTransform& t = data.formToPage;
-            for (const double v : { t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy() }) {
-                ap += number(v);
-                ap += ' ';
-            }
-            ap += "cm\n/Fm0 Do\n";
+            data.text.clear();
+            appendTransform(data.text, data.formToPage);
+            data.text += "/Fm0 Do\n";
+            ap += QByteArray::fromStdString(data.text);
         } else if (lines && bounds.width() > 0 && bounds.height() > 0) {
             appendDrawingLines(data, *drawing, uprightPictureTransform(bounds, rotation));
             ap += QByteArray::fromStdString(data.text);
@@ -1326,9 +1311,10 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         }
         if (spec.picture) {
             // An image fills the unit square with its first row at the top (y = 1).
-            const QTransform t = QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation);
-            ap += number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22()) + ' '
-                + number(t.dx()) + ' ' + number(t.dy()) + " cm\n/Im0 Do\n";
+            data.text.clear();
+            appendTransform(data.text, QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation));
+            data.text += "/Im0 Do\n";
+            ap += QByteArray::fromStdString(data.text);
         }
     } else if (spec.subtype == subtypeInk) {
         QRectF visible;
@@ -1736,7 +1722,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             // Unchanged annotations stay the objects they are, as long as the document still has
             // them; only what changed is made again.
             if (file && file->revision == written[i]->revision() && !repairedSinceRead
-                && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
+                && mu_objectKind(ctx, core.doc, file->number) == spec.subtype) {
                 spec.keepNumber = file->number;
                 kept.push_back(file->number);
                 continue;
@@ -1744,7 +1730,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             // A changed annotation replaces its object, as long as the document still has it (a
             // repair may have lost it); otherwise it is written as a new one.
             if (file && (file->revision != written[i]->revision() || repairedSinceRead)
-                && mu_isAnnotationObject(ctx, core.doc, file->number, spec.subtype)) {
+                && mu_objectKind(ctx, core.doc, file->number) == spec.subtype) {
                 spec.reuseNumber = file->number;
                 kept.push_back(file->number);
             }
@@ -1752,7 +1738,7 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             // it is now, as long as the document surely still has the form.
             const auto* picture = dynamic_cast<const PDFImageAnnotation*>(written[i].get());
             if (file && file->form > 0 && picture && !picture->drawing() && !repairedSinceRead
-                && mu_isFormObject(ctx, core.doc, file->form)) {
+                && mu_objectKind(ctx, core.doc, file->form) == formObject) {
                 const QRectF now = written[i]->bounds().normalized();
                 const QTransform fromBefore = uprightPictureTransform(file->formBounds, rotation);
                 if (fromBefore.isInvertible() && now.width() > 0 && now.height() > 0) {
