@@ -19,6 +19,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace sheaf;
 
@@ -36,6 +37,7 @@ class ImportCommandsTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_outside;
+    std::unique_ptr<QTemporaryDir> m_bin;
 
     QString root() const { return m_home->path() + QStringLiteral("/Documents"); }
     QString outside(const QString& name) const { return m_outside->path() + QLatin1Char('/') + name; }
@@ -55,6 +57,24 @@ class ImportCommandsTest : public QObject {
     // every command but thumbnail.
     static QString program() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/sheaf-cli"); }
     static QString coreModule() { return QStringLiteral(SHEAF_BINARY_DIR "/src/cli/") + cli::coreModuleFileName; }
+
+    // A program's file placed at another path without taking the room of a copy where it can: a
+    // hard link when both are on one file system (the program finds its modules next to the path
+    // it was started from), a copy otherwise.
+    static bool place(const QString& from, const QString& to)
+    {
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
+        QFile source(from);
+        if (source.copy(to))
+            return true;
+        qWarning("cannot place %s at %s: %s", qPrintable(from), qPrintable(to), qPrintable(source.errorString()));
+        return false;
+    }
+
+    // The folder the copies of the program run from: inside the build tree, so that they can be
+    // linked rather than copied.
+    QString bin() const { return m_bin->path(); }
 
     static QString ldd(const QString& file)
     {
@@ -109,6 +129,8 @@ private slots:
     {
         m_home = std::make_unique<QTemporaryDir>();
         m_outside = std::make_unique<QTemporaryDir>();
+        m_bin = std::make_unique<QTemporaryDir>(QStringLiteral(SHEAF_BINARY_DIR "/tests/bin-XXXXXX"));
+        QVERIFY(m_bin->isValid());
         qputenv("SHEAF_HOME", m_home->path().toUtf8());
         QCOMPARE(cli({ "ls" }).code, 0); // lays the library out
     }
@@ -318,16 +340,15 @@ private slots:
     // why pictures and the PDF commands fail.
     void missingModuleIsReported()
     {
-        const QString alone = outside("bin/sheaf-cli");
-        QVERIFY(QDir().mkpath(outside("bin")));
-        QVERIFY(QFile::copy(program(), alone));
-        QVERIFY(QFile::copy(coreModule(), outside("bin/") + cli::coreModuleFileName));
+        const QString alone = bin() + "/sheaf-cli";
+        QVERIFY(place(program(), alone));
+        QVERIFY(place(coreModule(), bin() + "/" + cli::coreModuleFileName));
         makePdf(outside("doc.pdf"), 300, 200);
         QImage picture(30, 20, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         QVERIFY(picture.save(outside("Blue.png")));
 
-        const QString missing = QStringLiteral("cannot load %1/%2").arg(outside("bin"), cli::guiModuleFileName);
+        const QString missing = QStringLiteral("cannot load %1/%2").arg(bin(), cli::guiModuleFileName);
         Result r = run(alone, { "import", outside("doc.pdf"), outside("Blue.png") });
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out, QStringLiteral("doc.pdf\n"));
@@ -352,9 +373,8 @@ private slots:
     // other command line fails, saying which file could not be loaded.
     void missingCoreModuleIsReported()
     {
-        const QString alone = outside("bin/sheaf-cli");
-        QVERIFY(QDir().mkpath(outside("bin")));
-        QVERIFY(QFile::copy(program(), alone));
+        const QString alone = bin() + "/sheaf-cli";
+        QVERIFY(place(program(), alone));
         makePdf(outside("doc.pdf"), 300, 200);
 
         Result r = run(alone, { "thumbnail", outside("doc.pdf"), outside("doc.png") });
@@ -368,7 +388,7 @@ private slots:
         QCOMPARE(r.out.count(QLatin1Char('\n')), 6);
 
         const QString missing
-            = QStringLiteral("sheaf-cli: cannot load %1/%2").arg(outside("bin"), cli::coreModuleFileName);
+            = QStringLiteral("sheaf-cli: cannot load %1/%2").arg(bin(), cli::coreModuleFileName);
         for (const QStringList& args : { QStringList {}, QStringList { "--help" }, QStringList { "ls" },
                  QStringList { "import", outside("doc.pdf") } }) {
             r = run(alone, args);
@@ -379,8 +399,8 @@ private slots:
         QVERIFY(!QFile::exists(root() + "/doc.pdf"));
 
         // A file of that name that is no module of this program is refused as well.
-        QFile other(outside("bin/") + cli::coreModuleFileName);
-        QVERIFY(QFile::copy(QStringLiteral(SHEAF_BINARY_DIR "/src/cli/") + cli::guiModuleFileName, other.fileName()));
+        QFile other(bin() + "/" + cli::coreModuleFileName);
+        QVERIFY(place(QStringLiteral(SHEAF_BINARY_DIR "/src/cli/") + cli::guiModuleFileName, other.fileName()));
         r = run(alone, { "ls" });
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, "sheaf-cli: " + other.fileName() + " is not a module of this sheaf-cli\n");
