@@ -1293,12 +1293,16 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         const Drawing* drawing = picture->drawing().get();
         const bool lines = drawing && drawing->drawsAsLines() && !drawing->bounds().isEmpty();
         const QImage image = lines || data.form ? QImage() : picture->image();
+        // An XObject drawn through a change of coordinates.
+        auto appendPlaced = [&](const QTransform& t, const char* draw) {
+            data.text.clear();
+            appendTransform(data.text, t);
+            data.text += draw;
+            ap += QByteArray::fromStdString(data.text);
+        };
         if (data.form) {
             spec.form = data.form;
-            data.text.clear();
-            appendTransform(data.text, data.formToPage);
-            data.text += "/Fm0 Do\n";
-            ap += QByteArray::fromStdString(data.text);
+            appendPlaced(data.formToPage, "/Fm0 Do\n");
         } else if (lines && bounds.width() > 0 && bounds.height() > 0) {
             appendDrawingLines(data, *drawing, uprightPictureTransform(bounds, rotation));
             ap += QByteArray::fromStdString(data.text);
@@ -1311,10 +1315,7 @@ void fillSpec(const PDFAnnotation& annotation, AnnotationData& data, int rotatio
         }
         if (spec.picture) {
             // An image fills the unit square with its first row at the top (y = 1).
-            data.text.clear();
-            appendTransform(data.text, QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation));
-            data.text += "/Im0 Do\n";
-            ap += QByteArray::fromStdString(data.text);
+            appendPlaced(QTransform(1, 0, 0, -1, 0, 1) * uprightPictureTransform(bounds, rotation), "/Im0 Do\n");
         }
     } else if (spec.subtype == subtypeInk) {
         QRectF visible;
@@ -1714,10 +1715,13 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
         }
         std::sort(removed.begin(), removed.end());
         std::vector<int> kept;
+        // What the file held of each annotation written, if it held it.
+        std::vector<const PDFPage::Impl::FileAnnotation*> before(written.size(), nullptr);
         for (std::size_t i = 0; i < written.size(); ++i) {
             AnnotationSpec& spec = data[i].spec;
             const auto found = stored.find(written[i].get());
             const PDFPage::Impl::FileAnnotation* file = found == stored.end() ? nullptr : found->second;
+            before[i] = file;
             spec.subtype = subtypeOfAnnotation(*written[i]);
             // Unchanged annotations stay the objects they are, as long as the document still has
             // them; only what changed is made again.
@@ -1780,15 +1784,14 @@ bool storeEditedAnnotations(PDFDocument::Impl& d, fz_context* ctx, QString& fail
             file.number = numbers[i];
             file.annotation = written[i];
             file.revision = written[i]->revision();
-            const auto found = stored.find(written[i].get());
             if (data[i].form) {
                 file.form = data[i].form;
                 file.formToPage = data[i].formToPage;
                 file.formBounds = written[i]->bounds().normalized();
-            } else if (data[i].spec.keepNumber && found != stored.end()) {
-                file.form = found->second->form;
-                file.formToPage = found->second->formToPage;
-                file.formBounds = found->second->formBounds;
+            } else if (data[i].spec.keepNumber && before[i]) {
+                file.form = before[i]->form;
+                file.formToPage = before[i]->formToPage;
+                file.formBounds = before[i]->formBounds;
             }
             files.push_back(file);
         }
